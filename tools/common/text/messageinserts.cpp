@@ -1,0 +1,112 @@
+#include "tools/common/text/messageinserts.h"
+
+#include <cwchar>
+#include <stdio.h>
+
+namespace Vorlane {
+namespace Text {
+namespace Detail {
+
+namespace {
+
+constexpr int kMaxInsert = 99;
+constexpr int kMaxSpecLength = 32;
+
+// The highest insert number the template uses; -1 when it is malformed.
+int HighestInsert(const wchar_t* text)
+{
+    int highest = 0;
+    for (const wchar_t* p = text; *p != L'\0'; ++p) {
+        if (*p != L'%')
+            continue;
+        ++p;
+        if (*p == L'\0')
+            return -1;
+        if (*p == L'0')
+            break;
+        if (*p < L'1' || *p > L'9')
+            continue;
+        int number = *p - L'0';
+        if (p[1] >= L'0' && p[1] <= L'9') {
+            number = number * 10 + (p[1] - L'0');
+            ++p;
+            if (p[1] >= L'0' && p[1] <= L'9')
+                return -1;
+        }
+        if (number > highest)
+            highest = number;
+        if (p[1] == L'!') {
+            const wchar_t* end = std::wcschr(p + 2, L'!');
+            if (end == nullptr || end - (p + 2) > kMaxSpecLength - 2)
+                return -1;
+            p = end;
+        }
+    }
+    return highest;
+}
+
+void AppendConverted(CStringW& out, const wchar_t* spec, std::size_t specLength, UINT_PTR value)
+{
+    wchar_t format[kMaxSpecLength + 1];
+    format[0] = L'%';
+    std::wmemcpy(format + 1, spec, specLength);
+    format[specLength + 1] = L'\0';
+    out.AppendFormat(format, value);
+}
+
+} // namespace
+
+bool ExpandMessageInserts(CStringW& out, const wchar_t* messageTemplate, va_list args)
+{
+    const int highest = HighestInsert(messageTemplate);
+    if (highest < 0) {
+        out.Empty();
+        return false;
+    }
+    UINT_PTR values[kMaxInsert + 1] = {};
+    va_list reading;
+    va_copy(reading, args);
+    for (int n = 1; n <= highest; ++n)
+        values[n] = va_arg(reading, UINT_PTR);
+    va_end(reading);
+
+    for (const wchar_t* p = messageTemplate; *p != L'\0'; ++p) {
+        if (*p != L'%') {
+            out += *p;
+            continue;
+        }
+        ++p;
+        switch (*p) {
+        case L'0':
+            return true;
+        case L'n':
+            out += L"\r\n";
+            continue;
+        case L't':
+            out += L'\t';
+            continue;
+        default:
+            break;
+        }
+        if (*p < L'1' || *p > L'9') {
+            out += *p;
+            continue;
+        }
+        int number = *p - L'0';
+        if (p[1] >= L'0' && p[1] <= L'9')
+            number = number * 10 + (*++p - L'0');
+        if (p[1] == L'!') {
+            const wchar_t* spec = p + 2;
+            const wchar_t* end = std::wcschr(spec, L'!');
+            AppendConverted(out, spec, static_cast<std::size_t>(end - spec), values[number]);
+            p = end;
+        } else {
+            out += reinterpret_cast<const wchar_t*>(values[number]);
+        }
+    }
+    return true;
+}
+
+} // namespace Detail
+} // namespace Text
+} // namespace Vorlane

@@ -1,0 +1,148 @@
+#include "tools/common/text/vorltext.h"
+
+#include "platform/seh/accessviolationguard.h"
+#include "tools/common/text/messageinserts.h"
+#include "tools/common/diagnostics/vorlexception.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// The line reported by a failed format, fixed for the error reports of the product line.
+constexpr int kFormatFailureLine = 288;
+
+void __cdecl IgnoreInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t)
+{
+}
+
+// Installs the no-op invalid-parameter handler while at least one thread formats and puts the
+// previous one back when the last one is done, so that the handler in force outside formatting
+// stays the one that was there.
+class CQuietInvalidParameters
+{
+public:
+    CQuietInvalidParameters()
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        if (Users()++ == 0)
+            Previous() = ::_set_invalid_parameter_handler(&IgnoreInvalidParameter);
+    }
+    ~CQuietInvalidParameters()
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        if (--Users() == 0)
+            ::_set_invalid_parameter_handler(Previous());
+    }
+    CQuietInvalidParameters(const CQuietInvalidParameters&) = delete;
+    CQuietInvalidParameters& operator=(const CQuietInvalidParameters&) = delete;
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static int& Users()
+    {
+        static int users = 0;
+        return users;
+    }
+    static _invalid_parameter_handler& Previous()
+    {
+        static _invalid_parameter_handler previous = nullptr;
+        return previous;
+    }
+};
+
+struct FormatJob
+{
+    bool formatMessageStyle;
+    CStringW* out;
+    const CStringW* formatText;
+    va_list* args;
+};
+
+// The guarded part: may fault while reading the arguments.
+void RunFormatJob(void* context)
+{
+    FormatJob& job = *static_cast<FormatJob*>(context);
+    if (job.formatMessageStyle) {
+        Vorlane::Text::Detail::ExpandMessageInserts(*job.out, job.formatText->GetString(), *job.args);
+    } else {
+        job.out->FormatV(job.formatText->GetString(), *job.args);
+    }
+}
+
+bool TryFormatString(bool formatMessageStyle, CStringW& out, const CStringW& formatText, va_list args)
+{
+    if (formatText.IsEmpty())
+        return true;
+    const CQuietInvalidParameters quiet;
+    va_list ownArgs;
+    va_copy(ownArgs, args);
+    FormatJob job{formatMessageStyle, &out, &formatText, &ownArgs};
+    const bool ok = Platform::RunCatchingAccessViolation(&RunFormatJob, &job);
+    va_end(ownArgs);
+    return ok;
+}
+
+CStringW FormatStringV(bool formatMessageStyle, const wchar_t* format, va_list args)
+{
+    const UINT_PTR value = reinterpret_cast<UINT_PTR>(format);
+    VORL_CHECK(format == nullptr || value >= 0x10000);
+    const CStringW formatText(format);
+    CStringW out;
+    if (TryFormatString(formatMessageStyle, out, formatText, args))
+        return out;
+    Vorlane::Exception::AssertionFailed(
+        L"Insufficient number of arguments or incorrect\nargument types for the %1 string:\n\n   '%2'",
+        VORL_FUNCTION_NAME, __FILE__, kFormatFailureLine, formatMessageStyle ? L"FormatMessage" : L"printf format",
+        formatText.GetString(), L"", L"", L"");
+}
+
+} // namespace
+
+namespace Vorlane {
+namespace Text {
+
+CStringW __cdecl FormatString(const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CStringW result = FormatStringArgs(format, args);
+    va_end(args);
+    return result;
+}
+
+CStringW FormatStringArgs(const wchar_t* format, va_list args)
+{
+    return FormatStringV(false, format, args);
+}
+
+CStringW __cdecl FormatMessageString(const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CStringW result = FormatMessageStringArgs(format, args);
+    va_end(args);
+    return result;
+}
+
+CStringW FormatMessageStringArgs(const wchar_t* format, va_list args)
+{
+    return FormatStringV(true, format, args);
+}
+
+CStringW ToDecimalString(int value)
+{
+    return FormatString(L"%d", value);
+}
+
+CStringW ToHexString(UINT_PTR value)
+{
+    return FormatString(L"%08X", static_cast<unsigned int>(value & 0xFFFFFFFFu));
+}
+
+} // namespace Text
+} // namespace Vorlane
