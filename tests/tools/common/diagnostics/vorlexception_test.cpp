@@ -12,6 +12,8 @@ using Vorlane::CVorlException;
 
 static_assert(!std::is_base_of<std::exception, CVorlException>::value, "caught only as itself");
 static_assert(!std::is_polymorphic<CVorlException>::value, "no virtual functions");
+static_assert(E_VORL_FAIL == static_cast<HRESULT>(0x80430000), "the library's own failure, facility 0x43");
+static_assert(E_VORL_ASSERTION == static_cast<HRESULT>(0x80434343), "a failed internal check");
 
 // The raising functions live in a named namespace so that their locations read plainly.
 namespace RaiseSamples {

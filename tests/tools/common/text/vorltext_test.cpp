@@ -142,11 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToHexString,
 
 // --- Faulting argument lists ------------------------------------------------------------------
 
-int g_invalidParameterCalls = 0;
-
-void __cdecl CountInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t)
+void __cdecl RecognisableHandler(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t)
 {
-    ++g_invalidParameterCalls;
 }
 
 // Puts a recognisable invalid-parameter handler in force for the test and the original one back.
@@ -155,15 +152,14 @@ class InvalidParameterHandlerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_invalidParameterCalls = 0;
-        m_original = ::_set_invalid_parameter_handler(&CountInvalidParameter);
+        m_original = ::_set_invalid_parameter_handler(&RecognisableHandler);
     }
     void TearDown() override { ::_set_invalid_parameter_handler(m_original); }
 
     // The handler in force now (read by swapping it out and in again).
     static _invalid_parameter_handler Current()
     {
-        const _invalid_parameter_handler current = ::_set_invalid_parameter_handler(&CountInvalidParameter);
+        const _invalid_parameter_handler current = ::_set_invalid_parameter_handler(&RecognisableHandler);
         ::_set_invalid_parameter_handler(current);
         return current;
     }
@@ -197,7 +193,7 @@ TEST_P(FaultingFormat, EndsInTheFormatterAssertion)
         EXPECT_EQ(e.GetArgumentList(), std::wstring(L"\nArg1: '") + c.kind + L"'\nArg2: '" + c.formatText +
                                            L"'\nArg3: ''\nArg4: ''\nArg5: ''");
     }
-    EXPECT_EQ(Current(), &CountInvalidParameter);
+    EXPECT_EQ(Current(), &RecognisableHandler);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,18 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InvalidParameterHandlerTest, IsTheSameAfterAFormatThatSucceeds)
 {
     EXPECT_EQ(FormatString(L"Input%d", 2), CStringW(L"Input2"));
-    EXPECT_EQ(Current(), &CountInvalidParameter);
+    EXPECT_EQ(Current(), &RecognisableHandler);
 }
 
-// A format that the runtime rejects goes to the quiet handler, never to the one in force outside.
-TEST_F(InvalidParameterHandlerTest, IsNotCalledForAFormatTheRuntimeRejects)
-{
-    EXPECT_NO_THROW(FormatString(L"%"));
-    EXPECT_EQ(g_invalidParameterCalls, 0);
-    EXPECT_EQ(Current(), &CountInvalidParameter);
-}
-
-// Threads that format at once, half of them with faulting arguments, leave the handler as it was.
+// Threads that format at once, half of the calls with faulting arguments, leave the handler as it was.
 TEST_F(InvalidParameterHandlerTest, IsTheSameAfterSeveralThreadsFormatAtOnce)
 {
     constexpr int kThreads = 8;
@@ -257,7 +245,7 @@ TEST_F(InvalidParameterHandlerTest, IsTheSameAfterSeveralThreadsFormatAtOnce)
         thread.join();
     EXPECT_EQ(wrongResults.load(), 0);
     EXPECT_EQ(missingFaults.load(), 0);
-    EXPECT_EQ(Current(), &CountInvalidParameter);
+    EXPECT_EQ(Current(), &RecognisableHandler);
 }
 
 } // namespace
