@@ -180,9 +180,8 @@ std::string ReduceFunctionName(const char* signature)
             break;
         }
     }
-    std::string name = head.substr(nameStart, nameEnd - nameStart);
-    name = ReplaceAll(name, "{anonymous}", "`anonymous-namespace'");
-    return FormatQualifiedName(name, substitutions);
+    const std::string name = FormatQualifiedName(head.substr(nameStart, nameEnd - nameStart), substitutions);
+    return ReplaceAll(name, "{anonymous}", "`anonymous-namespace'");
 }
 
 } // namespace Detail

@@ -222,8 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "`anonymous-namespace'::CLocalSample::Run"},
         NameCase{"UnnamedNamespaceInsideANamespace", &NameOf<&Vorlane::NestedUnnamedSample>,
                  "Vorlane::`anonymous-namespace'::NestedUnnamedSample"},
-        // FAULT: a class type from an unnamed namespace as template argument keeps GCC's
-        // "{anonymous}" spelling; only the name outside the "[with ...]" list is rewritten.
         NameCase{"ClassTemplateUnnamedNamespaceClassType", &NameOf<&CSampleHolder<CLocalType>::Get>,
                  "CSampleHolder<class `anonymous-namespace'::CLocalType>::Get"},
         NameCase{"PlainNameUnchanged",
