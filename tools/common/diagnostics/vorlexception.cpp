@@ -3,6 +3,8 @@
 #include "tools/common/diagnostics/vorlfunctionname.h"
 #include "tools/common/text/vorltext.h"
 
+#include <comdef.h>
+
 namespace Vorlane {
 
 namespace {
@@ -15,14 +17,26 @@ std::wstring WideFromAnsi(const char* text)
 
 } // namespace
 
-namespace Exception {
-
-std::function<void(CVorlException&)> ExceptionHook = [](CVorlException&) {};
-
-} // namespace Exception
-
 CVorlException::CVorlException(const wchar_t* message) : m_hr(E_VORL_FAIL), m_message(message)
 {
+}
+
+CVorlException::CVorlException(HRESULT code)
+{
+    SetFromCode(code, nullptr);
+}
+
+CVorlException::CVorlException(const _com_error& error)
+{
+    ATL::CComPtr<IErrorInfo> errorInfo;
+    errorInfo.Attach(error.ErrorInfo());
+    SetFromCode(error.Error(), std::move(errorInfo));
+}
+
+CVorlException::CVorlException(const boost::system::system_error& error)
+{
+    SetFromCode(static_cast<HRESULT>(error.code().value()), nullptr);
+    m_message = WideFromAnsi(error.what());
 }
 
 CVorlException::CVorlException(const std::exception& exception)
@@ -53,6 +67,27 @@ CVorlException::~CVorlException()
 {
     if (Exception::ExceptionHook)
         Exception::ExceptionHook(*this);
+}
+
+void CVorlException::SetFromCode(HRESULT code, ATL::CComPtr<IErrorInfo> errorInfo)
+{
+    const ULONG unsignedCode = static_cast<ULONG>(code);
+    if (unsignedCode == 0 || unsignedCode == 1)
+        return;
+    m_hr = code < 0 ? code : static_cast<HRESULT>(0x80070000UL | (unsignedCode & 0xFFFF));
+    if (code < 0 && code != CO_E_NOTINITIALIZED) {
+        if (!errorInfo)
+            errorInfo = Exception::GetLastErrorInfo();
+        // Only an error object that belongs to this failure (or to none in particular) is adopted.
+        const DWORD helpContext = Exception::HelpContextFromErrorInfo(errorInfo);
+        if (helpContext == 0 || helpContext == static_cast<DWORD>(m_hr)) {
+            m_message = Exception::DescriptionFromErrorInfo(errorInfo).GetString();
+            m_source = Exception::SourceFromErrorInfo(errorInfo).GetString();
+        }
+    }
+    if (m_message.empty())
+        m_message = Exception::GetErrorMessage(m_hr).GetString();
+    m_hasSource = !m_source.empty();
 }
 
 CVorlException CVorlException::FromAssertion(const wchar_t* messageTemplate)
@@ -152,6 +187,26 @@ void ThrowMessage(const wchar_t* message, const char* function, const char* file
 {
     const CStringW location = FormatSourceLocation(function, file, line);
     CVorlException(message).SetSource(location).Throw();
+}
+
+void ThrowFromCode(HRESULT code, const char* function, const char* file, int line)
+{
+    const CStringW location = FormatSourceLocation(function, file, line);
+    CVorlException(code).SetSource(location).Throw();
+}
+
+HRESULT ReportFromCode(HRESULT code, const char* function, const char* file, int line)
+{
+    const CStringW location = FormatSourceLocation(function, file, line);
+    return CVorlException(code).SetSource(location).ReportToCOM(true);
+}
+
+HRESULT ReportNullPointer(const wchar_t* pointerText, const char* function, const char* file, int line)
+{
+    return CVorlException::FromAssertion(VORL_POINTER_NULL_TEMPLATE)
+        .SetSource(FormatSourceLocation(function, file, line))
+        .FormatArgument(pointerText)
+        .ReportToCOM(true);
 }
 
 } // namespace Exception

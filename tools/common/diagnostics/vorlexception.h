@@ -2,19 +2,22 @@
 #pragma once
 
 #include <windows.h>
+#include <oaidl.h>
+#include <atlbase.h>
 #include <atlstr.h>
+#include <afx.h>
+
+#include <boost/system/system_error.hpp>
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <string>
 
 #define E_VORL_FAIL      static_cast<HRESULT>(0x80430000L)
 #define E_VORL_ASSERTION static_cast<HRESULT>(0x80434343L)
 
-namespace boost { namespace system { class system_error; } }
-
-// MFC's exception base; declared only, for the catch clauses that name it.
-class CException;
+class _com_error;
 
 namespace Vorlane {
 
@@ -22,6 +25,12 @@ class CVorlException
 {
 public:
     explicit CVorlException(const wchar_t* message);
+    // An HRESULT, or a Win32 error code (stored as 0x8007xxxx); 0 and 1 give the code 0.
+    // A negative code takes the thread's COM error object when it belongs to that code.
+    explicit CVorlException(HRESULT code);
+    // The error object that the _com_error carries is used, not the thread's.
+    explicit CVorlException(const _com_error& error);
+    explicit CVorlException(const boost::system::system_error& error);
     explicit CVorlException(const std::exception& exception);
     explicit CVorlException(CException* mfcException);
 
@@ -41,6 +50,9 @@ public:
 
     CStringW GetDescription();
     [[noreturn]] void Throw() const;
+    // Installs the thread's COM error object (description, source, help context = code) for a
+    // failure code, clears it for a success code, and returns the code.
+    HRESULT ReportToCOM(bool requireCOM);
 
     HRESULT GetHResult() const noexcept { return m_hr; }
     bool HasSource() const noexcept { return m_hasSource; }
@@ -51,6 +63,7 @@ public:
 
 private:
     CVorlException() = default;
+    void SetFromCode(HRESULT code, ATL::CComPtr<IErrorInfo> errorInfo);
 
     HRESULT m_hr = 0;
     bool m_hasSource = false;
@@ -63,7 +76,8 @@ private:
 namespace Exception {
 
 // Called with every CVorlException that is destroyed; holds a callable that does nothing.
-extern std::function<void(CVorlException&)> ExceptionHook;
+// It is never destroyed, so that exceptions destroyed late at unload still find it.
+extern std::function<void(CVorlException&)>& ExceptionHook;
 
 // "Function: '%s()'   \nFile: '%s'   \nLine: %d"; the thread's last-error value is kept.
 // The function name may be the compiler's full signature: it is reduced to the qualified name.
@@ -75,8 +89,55 @@ CStringW FormatSourceLocation(const char* function, const char* file, int line);
 
 // Raises a CVorlException from a message, with the given location as its source.
 [[noreturn]] void ThrowMessage(const wchar_t* message, const char* function, const char* file, int line);
+// Raises a CVorlException from an error code (HRESULT or Win32 code), with the given location.
+// The location is built before the exception, so a code read from GetLastError stays valid.
+[[noreturn]] void ThrowFromCode(HRESULT code, const char* function, const char* file, int line);
+// Reports an exception built from the code with the given location and returns the code.
+HRESULT ReportFromCode(HRESULT code, const char* function, const char* file, int line);
+// Reports a null-pointer check failure (without throwing) and returns E_VORL_ASSERTION.
+HRESULT ReportNullPointer(const wchar_t* pointerText, const char* function, const char* file, int line);
+
+// COM error objects.
+void SetErrorInfoDescription(const wchar_t* description, const wchar_t* source, HRESULT hr, bool requireCOM);
+ATL::CComPtr<IErrorInfo> GetLastErrorInfo();
+CStringW DescriptionFromErrorInfo(ATL::CComPtr<IErrorInfo> errorInfo);
+CStringW SourceFromErrorInfo(ATL::CComPtr<IErrorInfo> errorInfo);
+DWORD HelpContextFromErrorInfo(ATL::CComPtr<IErrorInfo> errorInfo);
+
+// The thread's last non-zero Win32 error code (0 until one was seen); GetLastError is kept.
+DWORD GetLastErrorSticky();
+// The system's (or .NET's, or the native layer's) text for a code; never empty.
+CStringW GetErrorMessage(HRESULT code);
+
+// Out-of-memory records prepared at load time.
+enum OutOfMemoryKind
+{
+    MemoryException = 0,
+    AtlException = 1,
+    BadAlloc = 2,
+    Boost = 3,
+};
+// The record for the kind; the first request for BadAlloc gives up the memory reserve.
+const CVorlException& GetOutOfMemoryException(int kind);
+
+// Inside a catch block: the caught exception as a CVorlException.
+CVorlException TranslateCurrentException(const wchar_t* location);
+
+// The work of the catch ladders. They never throw: a failure of the report itself returns the
+// code of the exception being reported, without COM error information.
+HRESULT ReportOutOfMemory(int kind) noexcept;
+HRESULT ReportCurrentException(const char* function, const char* file, int line) noexcept;
+void DropOutOfMemory(int kind) noexcept;
+void DropCurrentException(const char* function, const char* file, int line) noexcept;
 
 } // namespace Exception
+
+namespace COM {
+
+// Whether COM is initialised on the calling thread (in either model).
+bool IsInitialized();
+
+} // namespace COM
 } // namespace Vorlane
 
 #define VORL_WIDE_TEXT(text) L"" text
@@ -115,3 +176,79 @@ CStringW FormatSourceLocation(const char* function, const char* file, int line);
 
 #define VORL_THROW(message) \
     ::Vorlane::Exception::ThrowMessage((message), VORL_FUNCTION_NAME, __FILE__, __LINE__)
+
+#define VORL_CHECK_HR(hr)                                                                    \
+    do {                                                                                     \
+        const HRESULT vorlCheckedHr = (hr);                                                  \
+        if (__builtin_expect(vorlCheckedHr < 0, 0))                                          \
+            ::Vorlane::Exception::ThrowFromCode(vorlCheckedHr, VORL_FUNCTION_NAME, __FILE__, __LINE__); \
+    } while (0)
+
+// Throws the exception of an error code (HRESULT or Win32 code) with a fixed line.
+#define VORL_THROW_CODE_AT_LINE(code, line) \
+    ::Vorlane::Exception::ThrowFromCode(static_cast<HRESULT>(code), VORL_FUNCTION_NAME, __FILE__, (line))
+
+#define VORL_REPORT_HR(hr)                                                                          \
+    do {                                                                                            \
+        const HRESULT vorlReportedHr = (hr);                                                        \
+        if (__builtin_expect(vorlReportedHr < 0, 0))                                                \
+            return ::Vorlane::Exception::ReportFromCode(vorlReportedHr, VORL_FUNCTION_NAME, __FILE__, __LINE__); \
+    } while (0)
+
+#define VORL_CHECK_POINTER_RETURN(pointer)                                                                     \
+    do {                                                                                                       \
+        if (__builtin_expect((pointer) == nullptr, 0))                                                         \
+            return ::Vorlane::Exception::ReportNullPointer(VORL_WIDE_TEXT(#pointer), VORL_FUNCTION_NAME, __FILE__, \
+                                                           __LINE__);                                          \
+    } while (0)
+
+// Closes a try block that holds a COM method's whole body: every exception becomes the
+// method's HRESULT, with the thread's COM error object set from it.
+#define VORL_CATCH_TO_HRESULT                                                                             \
+    catch (std::bad_alloc&)                                                                               \
+    {                                                                                                     \
+        return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::BadAlloc);                   \
+    }                                                                                                     \
+    catch (CMemoryException*)                                                                             \
+    {                                                                                                     \
+        return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::MemoryException);            \
+    }                                                                                                     \
+    catch (ATL::CAtlException & vorlAtlException)                                                         \
+    {                                                                                                     \
+        if (vorlAtlException.m_hr == E_OUTOFMEMORY)                                                       \
+            return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::AtlException);           \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);      \
+    }                                                                                                     \
+    catch (...)                                                                                           \
+    {                                                                                                     \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);      \
+    }
+
+// Closes a try block whose failures are to be dropped; the function goes on after it.
+#define VORL_CATCH_AND_IGNORE                                                                             \
+    catch (std::bad_alloc&)                                                                               \
+    {                                                                                                     \
+        ::Vorlane::Exception::DropOutOfMemory(::Vorlane::Exception::BadAlloc);                            \
+    }                                                                                                     \
+    catch (CMemoryException*)                                                                             \
+    {                                                                                                     \
+        ::Vorlane::Exception::DropOutOfMemory(::Vorlane::Exception::MemoryException);                     \
+    }                                                                                                     \
+    catch (ATL::CAtlException & vorlAtlException)                                                         \
+    {                                                                                                     \
+        if (vorlAtlException.m_hr == E_OUTOFMEMORY)                                                       \
+            ::Vorlane::Exception::DropOutOfMemory(::Vorlane::Exception::AtlException);                    \
+        else                                                                                              \
+            ::Vorlane::Exception::DropCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);           \
+    }                                                                                                     \
+    catch (boost::system::system_error & vorlSystemError)                                                 \
+    {                                                                                                     \
+        if (vorlSystemError.code().value() == 12)                                                         \
+            ::Vorlane::Exception::DropOutOfMemory(::Vorlane::Exception::Boost);                           \
+        else                                                                                              \
+            ::Vorlane::Exception::DropCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);           \
+    }                                                                                                     \
+    catch (...)                                                                                           \
+    {                                                                                                     \
+        ::Vorlane::Exception::DropCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);               \
+    }
