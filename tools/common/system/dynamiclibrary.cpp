@@ -1,0 +1,31 @@
+#include "tools/common/system/dynamiclibrary.h"
+
+#include "tools/common/diagnostics/vorlexception.h"
+
+namespace Vorlane {
+namespace DynamicLibrary {
+
+namespace {
+
+// The product line's error reports name this line for a failed load.
+constexpr int OpenFailureLine = 54;
+// Its message lives in another module of the product line.
+constexpr int LibraryNotLoadedStringId = 25000;
+
+} // namespace
+
+HMODULE Open(const CStringW& path, DWORD flags)
+{
+    const HMODULE module = ::LoadLibraryExW(path.GetString(), nullptr, flags);
+    if (module != nullptr)
+        return module;
+    // The Win32 error of the load is not reported: the message names the path instead.
+    const CStringW location = Exception::FormatSourceLocation(VORL_FUNCTION_NAME, __FILE__, OpenFailureLine);
+    // PLACEHOLDER until the string-id constructor CVorlException(int) exists: the exception must be
+    // CVorlException(LibraryNotLoadedStringId), code 0x80430000 | 25000, text from string 25000.
+    static_cast<void>(LibraryNotLoadedStringId);
+    CVorlException(L"The library '%1' could not be loaded.").SetSource(location).FormatArgument(path).Throw();
+}
+
+} // namespace DynamicLibrary
+} // namespace Vorlane
