@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -57,6 +58,10 @@ struct AccessCase
     unsigned int flags;
     bool createsKey;
     LONG setValueResult;
+    friend void PrintTo(const AccessCase& access, std::ostream* out)
+    {
+        *out << "flags " << access.flags << (access.createsKey ? ", CreateKey" : ", OpenKey");
+    }
 };
 
 class RegistryAccessTest : public RegistryTest, public ::testing::WithParamInterface<AccessCase>
@@ -129,6 +134,7 @@ struct PlatformFailureCase
     HRESULT code;
     const wchar_t* function;
     int line;
+    friend void PrintTo(const PlatformFailureCase& failure, std::ostream* out) { *out << failure.name; }
 };
 
 class RegistryPlatformFailureTest : public RegistryTest, public ::testing::WithParamInterface<PlatformFailureCase>
@@ -173,6 +179,7 @@ struct ProfileValueCase
     std::vector<BYTE> data;
     int expected;
     HRESULT code;
+    friend void PrintTo(const ProfileValueCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class ProfileValueTest : public RegistryTest, public ::testing::WithParamInterface<ProfileValueCase>
