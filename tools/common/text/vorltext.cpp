@@ -3,14 +3,18 @@
 #include "platform/seh/accessviolationguard.h"
 #include "tools/common/text/messageinserts.h"
 #include "tools/common/diagnostics/vorlexception.h"
+#include "tools/common/system/language.h"
+#include "tools/common/system/module.h"
 
 #include <cstdlib>
 #include <mutex>
 
 namespace {
 
-// The line reported by a failed format, fixed for the error reports of the product line.
+// The lines reported by a failed format and by a missing string resource, fixed for the error
+// reports of the product line.
 constexpr int kFormatFailureLine = 288;
+constexpr int kStringNotFoundLine = 487;
 
 void __cdecl IgnoreInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t)
 {
@@ -89,9 +93,11 @@ bool TryFormatString(bool formatMessageStyle, CStringW& out, const CStringW& for
 
 CStringW FormatStringV(bool formatMessageStyle, const wchar_t* format, va_list args)
 {
+    // A format below 0x10000 is the id of a string resource.
     const UINT_PTR value = reinterpret_cast<UINT_PTR>(format);
-    VORL_CHECK(format == nullptr || value >= 0x10000);
-    const CStringW formatText(format);
+    const CStringW formatText = format != nullptr && value < 0x10000
+                                    ? Vorlane::Text::LoadStringResource(value & 0xFFFF, Vorlane::Text::kLookupMfcModules)
+                                    : CStringW(format);
     CStringW out;
     if (TryFormatString(formatMessageStyle, out, formatText, args))
         return out;
@@ -132,6 +138,26 @@ CStringW __cdecl FormatMessageString(const wchar_t* format, ...)
 CStringW FormatMessageStringArgs(const wchar_t* format, va_list args)
 {
     return FormatStringV(true, format, args);
+}
+
+CStringW LoadStringResource(unsigned int id, int lookupMode)
+{
+    const LANGID language =
+        static_cast<LANGID>(::ConvertDefaultLocale(Language::GetCurrentUiLanguage() & 0x3FF));
+    const CStringW text = GetCachedString(static_cast<int>(id), CStringW(), language, lookupMode);
+    if (!text.IsEmpty())
+        return text;
+    // Names the own module first and then the modules searched after it (in mode 2 the own module
+    // is among those too).
+    std::vector<HMODULE> modules{Detail::OwnModule()};
+    for (const HMODULE module : Detail::SearchedModules(Module::GetCachedModuleHandles(false), lookupMode))
+        modules.push_back(module);
+    Exception::AssertionFailed(
+        L"Resource string %1 not found for locale '%2'.\n\nNone of these loaded modules contains this string "
+        L"resource:\n%3",
+        VORL_FUNCTION_NAME, __FILE__, kStringNotFoundLine, ToDecimalString(static_cast<int>(id)).GetString(),
+        Language::GetLocaleName(language).GetString(), JoinNames(Module::GetCompactModuleNames(modules)).GetString(),
+        L"", L"");
 }
 
 CStringW ToDecimalString(int value)

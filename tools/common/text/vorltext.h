@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <atlstr.h>
 
+#include "tools/common/text/stringresources.h"
+
 #include <cstdarg>
 
 namespace Vorlane {
@@ -14,6 +16,10 @@ CStringW __cdecl FormatString(const wchar_t* format, ...);
 CStringW FormatStringArgs(const wchar_t* format, va_list args);
 CStringW __cdecl FormatMessageString(const wchar_t* format, ...);
 CStringW FormatMessageStringArgs(const wchar_t* format, va_list args);
+
+// The text of string resource id in the current user-interface language, searched as lookupMode
+// says; never empty: a string that no searched module holds throws E_VORL_ASSERTION.
+CStringW LoadStringResource(unsigned int id, int lookupMode);
 
 // "%d" of a signed 32-bit value.
 CStringW ToDecimalString(int value);
