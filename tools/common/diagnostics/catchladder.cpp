@@ -101,6 +101,8 @@ CVorlException TranslateCurrentException(const wchar_t* location)
         return CVorlException(error);
     } catch (const wchar_t* message) {
         converted = CVorlException(message);
+    } catch (int stringId) {
+        converted = CVorlException(stringId);
     } catch (boost::system::system_error& error) {
         converted = CVorlException(error);
     } catch (std::exception& exception) {

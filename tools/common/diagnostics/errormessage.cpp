@@ -4,7 +4,7 @@
 #include "tools/common/system/language.h"
 #include "tools/common/system/library.h"
 #include "tools/common/system/pathfunctions.h"
-#include "tools/common/text/stringtable.h"
+#include "tools/common/text/stringresources.h"
 #include "tools/common/text/vorltext.h"
 
 #include <cwchar>
@@ -130,9 +130,9 @@ CStringW LoadStringFromModule(const CStringW& path, UINT id)
 {
     const CLibrary library(path);
     const LANGID language = static_cast<LANGID>(Language::NormalizeLangId(0));
-    CStringW text = FindStringInModule(library.GetHandle(), id, language);
+    CStringW text = LoadStringForLanguage(library.GetHandle(), static_cast<int>(id), language);
     if (text.IsEmpty())
-        text = FindStringInModule(library.GetHandle(), id, 0);
+        text = LoadStringForLanguage(library.GetHandle(), static_cast<int>(id), LANG_NEUTRAL);
     return text;
 }
 

@@ -26,6 +26,27 @@ CVorlException::CVorlException(HRESULT code)
     SetFromCode(code, nullptr);
 }
 
+namespace {
+
+// Lookup in every loaded module that has a string table.
+constexpr int kLookupAllModules = 2;
+
+HRESULT CodeOfStringId(int stringId)
+{
+    if (stringId == 0)
+        return E_VORL_FAIL;
+    const int clamped = stringId < 0x200 ? 0x200 : (stringId > 0xFFFF ? 0xFFFF : stringId);
+    return static_cast<HRESULT>(static_cast<ULONG>(E_VORL_FAIL) | static_cast<ULONG>(clamped));
+}
+
+} // namespace
+
+CVorlException::CVorlException(int stringId)
+    : m_hr(CodeOfStringId(stringId)),
+      m_message(Text::LoadStringResource(static_cast<unsigned int>(stringId), kLookupAllModules).GetString())
+{
+}
+
 CVorlException::CVorlException(const _com_error& error)
 {
     ATL::CComPtr<IErrorInfo> errorInfo;

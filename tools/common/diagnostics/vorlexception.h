@@ -28,6 +28,9 @@ public:
     // An HRESULT, or a Win32 error code (stored as 0x8007xxxx); 0 and 1 give the code 0.
     // A negative code takes the thread's COM error object when it belongs to that code.
     explicit CVorlException(HRESULT code);
+    // The text of a string resource, looked up in every loaded module (the id itself, unclamped);
+    // the code is E_VORL_FAIL with the id clamped into 0x200..0xFFFF in its low word (0: E_VORL_FAIL).
+    explicit CVorlException(int stringId);
     // The error object that the _com_error carries is used, not the thread's.
     explicit CVorlException(const _com_error& error);
     explicit CVorlException(const boost::system::system_error& error);

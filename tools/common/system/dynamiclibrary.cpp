@@ -21,10 +21,7 @@ HMODULE Open(const CStringW& path, DWORD flags)
         return module;
     // The Win32 error of the load is not reported: the message names the path instead.
     const CStringW location = Exception::FormatSourceLocation(VORL_FUNCTION_NAME, __FILE__, OpenFailureLine);
-    // PLACEHOLDER until the string-id constructor CVorlException(int) exists: the exception must be
-    // CVorlException(LibraryNotLoadedStringId), code 0x80430000 | 25000, text from string 25000.
-    static_cast<void>(LibraryNotLoadedStringId);
-    CVorlException(L"The library '%1' could not be loaded.").SetSource(location).FormatArgument(path).Throw();
+    CVorlException(LibraryNotLoadedStringId).SetSource(location).FormatArgument(path).Throw();
 }
 
 } // namespace DynamicLibrary

@@ -122,6 +122,30 @@ TEST(CatchToHResultCheck, ReportsTheCheckTextAndTheLocationOfTheCheck)
     EXPECT_EQ(info.helpContext, static_cast<DWORD>(E_VORL_ASSERTION));
 }
 
+TEST(CatchToHResultStringId, AThrownIdTakesItsTextAndTheLadderLocation)
+{
+    CComThreadScope com;
+    // The tools' own module (this program) holds string 1000.
+    EXPECT_EQ(CallClosedByLadder([] { throw 1000; }), static_cast<HRESULT>(0x804303E8));
+    const TestSupport::ErrorInfoRecord info = TakeErrorInfo();
+    EXPECT_EQ(info.description, L"Resample");
+    EXPECT_EQ(info.source, kLadderSource);
+}
+
+TEST(StringIdException, ClampsTheIdIntoTheLowWord)
+{
+    struct
+    {
+        int id;
+        HRESULT code;
+    } const cases[] = {{1000, static_cast<HRESULT>(0x804303E8)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Vorlane::CVorlException(c.id).GetHResult(), c.code);
+    // Ids no module holds raise the loader's failure from inside the constructor.
+    for (const int missing : {0, -5, 0xFEDC, 0x10000})
+        EXPECT_THROW(Vorlane::CVorlException{missing}, Vorlane::CVorlException) << missing;
+}
+
 TEST(CatchToHResultSuccess, AThrownZeroIsReportedAsSuccessWithoutErrorObject)
 {
     CComThreadScope com;

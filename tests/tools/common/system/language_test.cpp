@@ -63,7 +63,8 @@ TEST_F(LanguageTest, AStoredLanguageActivatesItsPrimaryLanguage)
 
 TEST_F(LanguageTest, ALanguageStoredAsTextFailsAndIsDroppedAtLoad)
 {
-    ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_CURRENT_USER, kLocaleKey, L"LCID", REG_SZ, L"2055", 10));
+    // Four bytes of text: the size of a DWORD, so only the type is wrong (a longer text is ERROR_MORE_DATA).
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_CURRENT_USER, kLocaleKey, L"LCID", REG_SZ, L"7", 4));
     try {
         ActivateLanguage();
         ADD_FAILURE() << "no exception";

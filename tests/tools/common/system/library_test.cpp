@@ -39,8 +39,7 @@ TEST(CLibrary, WithAMissingFileThrowsTheLoadFailureOfOpen)
         const CLibrary library(missing);
         FAIL() << "no exception";
     } catch (CVorlException& e) {
-        // TODO: EXPECT_EQ(e.GetHResult(), static_cast<HRESULT>(0x80430000 | 25000)) once Open throws the
-        // string-id exception.
+        EXPECT_EQ(e.GetHResult(), static_cast<HRESULT>(0x80430000 | 25000));
         EXPECT_EQ(CStringW(e.GetSource().c_str()),
                   CStringW(L"Function: 'Vorlane::DynamicLibrary::Open()'   \n"
                            L"File: 'tools/common/system/dynamiclibrary.cpp'   \nLine: 54"));
