@@ -1,0 +1,31 @@
+// Recursive lock and its scope guard, as the DirectShow base classes name them.
+#pragma once
+
+#include <windows.h>
+
+class CCritSec
+{
+public:
+    CCritSec() { InitializeCriticalSection(&m_section); }
+    ~CCritSec() { DeleteCriticalSection(&m_section); }
+    CCritSec(const CCritSec&) = delete;
+    CCritSec& operator=(const CCritSec&) = delete;
+
+    void Lock() { EnterCriticalSection(&m_section); }
+    void Unlock() { LeaveCriticalSection(&m_section); }
+
+private:
+    CRITICAL_SECTION m_section;
+};
+
+class CAutoLock
+{
+public:
+    explicit CAutoLock(CCritSec* pLock) : m_pLock(pLock) { m_pLock->Lock(); }
+    ~CAutoLock() { m_pLock->Unlock(); }
+    CAutoLock(const CAutoLock&) = delete;
+    CAutoLock& operator=(const CAutoLock&) = delete;
+
+private:
+    CCritSec* m_pLock;
+};

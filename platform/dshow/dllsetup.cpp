@@ -1,0 +1,167 @@
+#include "classfactory.h"
+#include "setup.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring ClassKeyName(REFCLSID clsid)
+{
+    WCHAR text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    return std::wstring(L"CLSID\\") + text;
+}
+
+HRESULT SetStringValue(HKEY hKey, LPCWSTR pValueName, LPCWSTR pText)
+{
+    DWORD bytes = static_cast<DWORD>((lstrlenW(pText) + 1) * sizeof(WCHAR));
+    LONG error = RegSetValueExW(hKey, pValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pText), bytes);
+    return HRESULT_FROM_WIN32(error);
+}
+
+// CLSID\{...} = name; InprocServer32 = the module's path, ThreadingModel = "Both".
+HRESULT RegisterComServer(const CFactoryTemplate& entry, LPCWSTR pModulePath)
+{
+    HKEY hClass = nullptr;
+    LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKeyName(*entry.m_ClsID).c_str(), 0, nullptr, 0,
+                                 KEY_WRITE, nullptr, &hClass, nullptr);
+    if (error != ERROR_SUCCESS)
+        return HRESULT_FROM_WIN32(error);
+    HRESULT hr = SetStringValue(hClass, nullptr, entry.m_Name);
+    HKEY hServer = nullptr;
+    if (SUCCEEDED(hr)) {
+        error = RegCreateKeyExW(hClass, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &hServer, nullptr);
+        hr = HRESULT_FROM_WIN32(error);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = SetStringValue(hServer, nullptr, pModulePath);
+        if (SUCCEEDED(hr))
+            hr = SetStringValue(hServer, L"ThreadingModel", L"Both");
+        RegCloseKey(hServer);
+    }
+    RegCloseKey(hClass);
+    return hr;
+}
+
+HRESULT UnregisterComServer(const CFactoryTemplate& entry)
+{
+    LONG error = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKeyName(*entry.m_ClsID).c_str());
+    if (error == ERROR_FILE_NOT_FOUND)
+        return S_OK;
+    return HRESULT_FROM_WIN32(error);
+}
+
+bool IsNotRegistered(HRESULT hr)
+{
+    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+// The older mapper: the filter, then each pin and each pin's media types.
+HRESULT RegisterWithFilterMapper(const AMOVIESETUP_FILTER* pFilter, IFilterMapper* pMapper, BOOL bRegister)
+{
+    if (!bRegister) {
+        HRESULT hr = pMapper->UnregisterFilter(*pFilter->clsID);
+        return IsNotRegistered(hr) ? S_OK : hr;
+    }
+    HRESULT hr = pMapper->RegisterFilter(*pFilter->clsID, pFilter->strName, pFilter->dwMerit);
+    for (UINT p = 0; SUCCEEDED(hr) && p < pFilter->nPins; ++p) {
+        const AMOVIESETUP_PIN& pin = pFilter->lpPin[p];
+        CLSID connectsTo = pin.clsConnectsToFilter != nullptr ? *pin.clsConnectsToFilter : CLSID_NULL;
+        hr = pMapper->RegisterPin(*pFilter->clsID, pin.strName, pin.bRendered, pin.bOutput, pin.bZero, pin.bMany,
+                                  connectsTo, pin.strConnectsToPin);
+        for (UINT t = 0; SUCCEEDED(hr) && t < pin.nMediaTypes; ++t) {
+            hr = pMapper->RegisterPinType(*pFilter->clsID, pin.strName, *pin.lpMediaType[t].clsMajorType,
+                                          *pin.lpMediaType[t].clsMinorType);
+        }
+    }
+    return hr;
+}
+
+// Runs fn(template) for every entry, stopping at the first failure.
+template <class F>
+HRESULT ForEachTemplate(F fn)
+{
+    for (int i = 0; i < g_cTemplates; ++i) {
+        HRESULT hr = fn(g_Templates[i]);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT RegisterSetupRecords(BOOL bRegister)
+{
+    IFilterMapper2* pMapper2 = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                  reinterpret_cast<void**>(&pMapper2));
+    if (SUCCEEDED(hr)) {
+        hr = ForEachTemplate([&](const CFactoryTemplate& entry) {
+            return entry.m_pAMovieSetup_Filter == nullptr
+                       ? S_OK
+                       : AMovieSetupRegisterFilter2(entry.m_pAMovieSetup_Filter, pMapper2, bRegister);
+        });
+        pMapper2->Release();
+        return hr;
+    }
+    IFilterMapper* pMapper = nullptr;
+    hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
+                          reinterpret_cast<void**>(&pMapper));
+    if (FAILED(hr))
+        return hr;
+    hr = ForEachTemplate([&](const CFactoryTemplate& entry) {
+        return entry.m_pAMovieSetup_Filter == nullptr
+                   ? S_OK
+                   : RegisterWithFilterMapper(entry.m_pAMovieSetup_Filter, pMapper, bRegister);
+    });
+    pMapper->Release();
+    return hr;
+}
+
+} // namespace
+
+HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pFilter, IFilterMapper2* pMapper, BOOL bRegister)
+{
+    CheckPointer(pFilter, E_POINTER);
+    CheckPointer(pMapper, E_POINTER);
+    if (!bRegister) {
+        HRESULT hr = pMapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *pFilter->clsID);
+        return IsNotRegistered(hr) ? S_OK : hr;
+    }
+    std::vector<REGFILTERPINS> pins(pFilter->nPins);
+    for (UINT p = 0; p < pFilter->nPins; ++p) {
+        const AMOVIESETUP_PIN& pin = pFilter->lpPin[p];
+        pins[p] = REGFILTERPINS{const_cast<LPWSTR>(pin.strName), pin.bRendered, pin.bOutput, pin.bZero,
+                                pin.bMany, pin.clsConnectsToFilter, pin.strConnectsToPin, pin.nMediaTypes,
+                                pin.lpMediaType};
+    }
+    REGFILTER2 record{};
+    record.dwVersion = 1;
+    record.dwMerit = pFilter->dwMerit;
+    record.cPins = pFilter->nPins;
+    record.rgPins = pins.data();
+    return pMapper->RegisterFilter(*pFilter->clsID, pFilter->strName, nullptr, &CLSID_LegacyAmFilterCategory,
+                                   pFilter->strName, &record);
+}
+
+STDAPI AMovieDllRegisterServer2(BOOL bRegister)
+{
+    WCHAR modulePath[MAX_PATH] = {};
+    if (GetModuleFileNameW(g_hInst, modulePath, MAX_PATH) == 0)
+        return HRESULT_FROM_WIN32(GetLastError());
+
+    HRESULT hrInit = CoInitialize(nullptr);
+    HRESULT hr = S_OK;
+    if (bRegister) {
+        hr = ForEachTemplate([&](const CFactoryTemplate& entry) { return RegisterComServer(entry, modulePath); });
+        if (SUCCEEDED(hr))
+            hr = RegisterSetupRecords(TRUE);
+    } else {
+        hr = RegisterSetupRecords(FALSE);
+        if (SUCCEEDED(hr))
+            hr = ForEachTemplate(UnregisterComServer);
+    }
+    if (SUCCEEDED(hrInit))
+        CoUninitialize();
+    return hr;
+}
