@@ -2,15 +2,6 @@
 
 #include "tools/common/diagnostics/vorlexception.h"
 
-// TODO(merge): provided by vorlexception.h on main; remove this stand-in then.
-#ifndef VORL_THROW_CODE_AT_LINE
-#define VORL_THROW_CODE_AT_LINE(code, line) \
-    ::Vorlane::Exception::ThrowMessage(L"code", VORL_FUNCTION_NAME, __FILE__, (line))
-#endif
-#ifndef VORL_CATCH_AND_IGNORE
-#define VORL_CATCH_AND_IGNORE catch (...) {}
-#endif
-
 #include <tchar.h>
 
 namespace Vorlane {

@@ -4,6 +4,7 @@
 #include "tools/common/system/module.h"
 #include "tools/common/system/pathfunctions.h"
 
+#include <atlbase.h>
 #include <concrt.h>
 
 #include <algorithm>
@@ -193,11 +194,8 @@ namespace Detail {
 
 HMODULE OwnModule()
 {
-    // TODO(merge): ATL::_AtlBaseModule.GetHInstanceAt(0) once platform/atl/atlbase.h exists.
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-    return module;
+    // The component's resource instance: the module that holds this code.
+    return ATL::_AtlBaseModule.GetHInstanceAt(0);
 }
 
 std::vector<HMODULE> SearchedModules(const std::vector<HMODULE>& modules, int lookupMode)
