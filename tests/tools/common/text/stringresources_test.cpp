@@ -121,13 +121,20 @@ TEST_F(StringResourceTest, TheLookupsWithADefaultGiveItForWhatIsNotFound)
     EXPECT_EQ(L"Resample", GetCachedString(1000, L"default", kEnglish, 0));
 }
 
-TEST_F(StringResourceTest, AModuleLoadedAfterStartIsFoundAfterTheRefreshAndThenFromTheCache)
+TEST_F(StringResourceTest, AModuleLoadedAfterStartIsFoundAfterTheRefresh)
 {
-    const HMODULE other = Load(kOtherModule);
-    ASSERT_FALSE(Contains(Vorlane::Module::GetCachedModuleHandles(false), other)) << "loaded before this test";
+    const HMODULE late = Load(kLateModule);
+    ASSERT_FALSE(Contains(Vorlane::Module::GetCachedModuleHandles(false), late)) << "loaded before this test";
+    EXPECT_EQ(L"Text of a module loaded late", LoadStringResource(2003, 2));
+    EXPECT_TRUE(Contains(Vorlane::Module::GetCachedModuleHandles(false), late));
+}
+
+TEST_F(StringResourceTest, AStringCachedByAModeTwoRequestIsFoundByModeOne)
+{
+    Load(kOtherModule);
     EXPECT_EQ(L"Text of another module", LoadStringResource(2001, 2));
-    EXPECT_TRUE(Contains(Vorlane::Module::GetCachedModuleHandles(false), other));
-    // Mode 1 would not search that module, but the cache keys by language and id only.
+    // A mode-1 search does not look into that module, but the cache keys by language and id only.
+    EXPECT_EQ(L"", FindStringResource(2001, L"", kEnglish, 1));
     EXPECT_EQ(L"Text of another module", LoadStringResource(2001, 1));
 }
 

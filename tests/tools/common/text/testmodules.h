@@ -11,6 +11,7 @@
 namespace TestSupport {
 
 constexpr wchar_t kOtherModule[] = L"vdxtestother.dll";         // not an MFC module; 2001, 2002
+constexpr wchar_t kLateModule[] = L"vdxtestlate.dll";           // loaded by one test only; 2003
 constexpr wchar_t kNoStringsModule[] = L"vdxtestnostrings.dll"; // resources, but no string table
 constexpr wchar_t kMfcModule[] = L"mfc990u.dll";                // an MFC module; 2101, 2102
 constexpr wchar_t kMfcGermanModule[] = L"mfc990deu.dll";        // its German language module
