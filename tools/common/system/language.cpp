@@ -12,7 +12,6 @@ namespace Language {
 
 namespace {
 
-constexpr LANGID kPrimaryLanguageMask = 0x3FF;
 constexpr int kLocaleInfoCapacity = 260;
 
 bool QueryLocaleInfo(LCID lcid, LCTYPE type, CStringW& text)

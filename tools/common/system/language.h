@@ -13,6 +13,9 @@ extern std::atomic<LANGID> g_uiLanguage;
 namespace Vorlane {
 namespace Language {
 
+// The primary language of a LANGID: its low 10 bits.
+constexpr LANGID kPrimaryLanguageMask = 0x3FF;
+
 // Reads the stored language and, when there is one, makes it g_uiLanguage and the calling thread's
 // UI language and locale and the runtime library's collation, character, monetary and time locale.
 // A neutral user-interface language deletes the stored choice first.

@@ -18,7 +18,6 @@ namespace Text {
 namespace {
 
 constexpr int kStringsPerBlock = 16;
-constexpr LANGID kPrimaryLanguageMask = 0x3FF;
 // The MFC language module's name is the first characters of the MFC module's file name ("mfc140")
 // followed by the language ("deu", "enu").
 constexpr int kMfcNameStemLength = 6;
@@ -131,7 +130,7 @@ void LoadMfcLanguageDll(LANGID language)
     if (candidates.empty())
         return;
     CStringW name = Path::FindFileName(Module::GetModuleFilename(candidates.front())).Left(kMfcNameStemLength);
-    name += (language & kPrimaryLanguageMask) == LANG_GERMAN ? L"deu" : L"enu";
+    name += (language & Language::kPrimaryLanguageMask) == LANG_GERMAN ? L"deu" : L"enu";
     // A language module that does not exist is no error; one that loads stays for the process's life.
     ::LoadLibraryExW(Path::RenameExtension(name, L"dll").GetString(), nullptr, 0);
 }

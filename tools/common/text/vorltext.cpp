@@ -95,9 +95,10 @@ CStringW FormatStringV(bool formatMessageStyle, const wchar_t* format, va_list a
 {
     // A format below 0x10000 is the id of a string resource.
     const UINT_PTR value = reinterpret_cast<UINT_PTR>(format);
-    const CStringW formatText = format != nullptr && value < 0x10000
-                                    ? Vorlane::Text::LoadStringResource(value & 0xFFFF, Vorlane::Text::kLookupMfcModules)
-                                    : CStringW(format);
+    const bool isStringId = format != nullptr && value < 0x10000;
+    const CStringW formatText =
+        isStringId ? Vorlane::Text::LoadStringResource(value & 0xFFFF, Vorlane::Text::kLookupMfcModules)
+                   : CStringW(format);
     CStringW out;
     if (TryFormatString(formatMessageStyle, out, formatText, args))
         return out;
@@ -142,8 +143,8 @@ CStringW FormatMessageStringArgs(const wchar_t* format, va_list args)
 
 CStringW LoadStringResource(unsigned int id, int lookupMode)
 {
-    const LANGID language =
-        static_cast<LANGID>(::ConvertDefaultLocale(Language::GetCurrentUiLanguage() & 0x3FF));
+    const LANGID uiLanguage = Language::GetCurrentUiLanguage();
+    const LANGID language = static_cast<LANGID>(::ConvertDefaultLocale(uiLanguage & Language::kPrimaryLanguageMask));
     const CStringW text = GetCachedString(static_cast<int>(id), CStringW(), language, lookupMode);
     if (!text.IsEmpty())
         return text;

@@ -82,7 +82,8 @@ TEST_P(RegistryAccessTest, FlagsChooseTheAccessOfTheKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, RegistryAccessTest,
-    ::testing::Values(AccessCase{0, false, ERROR_SUCCESS}, AccessCase{AccessFlags::ReadOnly, false, ERROR_ACCESS_DENIED},
+    ::testing::Values(AccessCase{0, false, ERROR_SUCCESS},
+                      AccessCase{AccessFlags::ReadOnly, false, ERROR_ACCESS_DENIED},
                       AccessCase{AccessFlags::ReadOnly | AccessFlags::WOW64_64, false, ERROR_ACCESS_DENIED},
                       AccessCase{AccessFlags::WOW64_32, false, ERROR_SUCCESS},
                       // CreateKey always opens for writing.
