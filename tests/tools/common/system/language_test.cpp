@@ -55,7 +55,8 @@ TEST_F(LanguageTest, AStoredLanguageActivatesItsPrimaryLanguage)
     ActivateLanguage();
     EXPECT_EQ(0x0807, g_uiLanguage.load());
     EXPECT_EQ(0x0407u, NormalizeLangId(0));
-    // The thread's settings are not checked: Wine does not apply SetThreadUILanguage and SetThreadLocale.
+    EXPECT_EQ(0x0407u, ::GetThreadLocale());
+    // The thread's UI language is not checked: Wine does not apply SetThreadUILanguage.
     for (const int category : {LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_TIME})
         EXPECT_EQ(0u, RuntimeLocale(category).find(L"German_")) << "category " << category;
     EXPECT_EQ(numeric, RuntimeLocale(LC_NUMERIC));
