@@ -52,19 +52,18 @@ struct CHookInitializer
 } // namespace
 
 // Load-time objects of this file, built in this order and destroyed in the reverse order.
-// (init_priority takes a literal: kLoadOrderExceptionRecords.)
-const CVorlException OutOfMemoryErrorRecords[] VORL_LOAD_TIME_ORDER(1000) = {
+const CVorlException OutOfMemoryErrorRecords[] VORL_LOAD_TIME_ORDER(kLoadOrderExceptionRecords) = {
     CVorlException(L"Out of memory - bad_alloc"),
     CVorlException(L"Out of memory - CMemoryException"),
     CVorlException(L"Out of memory - AtlException"),
     CVorlException(L"Out of memory - Boost"),
     CVorlException(L"Out of memory"),
 };
-CMemoryReserve MemoryReserve VORL_LOAD_TIME_ORDER(1000)(1000000);
-std::mutex MemoryReserveLock VORL_LOAD_TIME_ORDER(1000);
+CMemoryReserve MemoryReserve VORL_LOAD_TIME_ORDER(kLoadOrderExceptionRecords)(1000000);
+std::mutex MemoryReserveLock VORL_LOAD_TIME_ORDER(kLoadOrderExceptionRecords);
 std::function<void(CVorlException&)>& ExceptionHook = g_hookStorage.hook;
 namespace {
-const CHookInitializer hookInitializer VORL_LOAD_TIME_ORDER(1000);
+const CHookInitializer hookInitializer VORL_LOAD_TIME_ORDER(kLoadOrderExceptionRecords);
 } // namespace
 
 const CVorlException& GetOutOfMemoryException(int kind)
