@@ -1,6 +1,7 @@
 #include "tools/common/system/language.h"
 
 #include "tools/common/diagnostics/vorlexception.h"
+#include "tools/common/loadtimeorder.h"
 #include "tools/common/system/registryaccess.h"
 
 #include <clocale>
@@ -91,8 +92,8 @@ CLanguageActivater::CLanguageActivater()
 
 namespace {
 
-// Until the tools' load-time objects are gathered in one translation unit in their order.
-const CLanguageActivater s_languageActivater;
+// Built last of the tools' load-time objects, after the string-resource and module-list primers.
+const CLanguageActivater s_languageActivater VORL_LOAD_TIME_ORDER(kLoadOrderLanguageActivation);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "tools/common/text/stringresources.h"
 
+#include "tools/common/loadtimeorder.h"
 #include "tools/common/system/language.h"
 #include "tools/common/system/module.h"
 #include "tools/common/system/pathfunctions.h"
@@ -184,8 +185,8 @@ CStringResourcePrimer::CStringResourcePrimer()
 
 namespace {
 
-// Until the tools' load-time objects are gathered in one translation unit in their order.
-const CStringResourcePrimer s_stringResourcePrimer;
+// Built after the exception records and before the module list and the language activation.
+const CStringResourcePrimer s_stringResourcePrimer VORL_LOAD_TIME_ORDER(kLoadOrderStringResourcePrimer);
 
 } // namespace
 

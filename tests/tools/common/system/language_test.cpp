@@ -2,6 +2,7 @@
 
 #include "tests/support/printers.h"
 #include "tests/tools/common/system/languagestate.h"
+#include "tests/tools/common/text/testmodules.h"
 #include "tools/common/diagnostics/vorlexception.h"
 #include "tools/common/system/registryaccess.h"
 
@@ -74,6 +75,25 @@ TEST_F(LanguageTest, ALanguageStoredAsTextFailsAndIsDroppedAtLoad)
     }
     EXPECT_NO_THROW(CLanguageActivater());
     EXPECT_EQ(0, g_uiLanguage.load());
+}
+
+// A fresh copy of the tools activates the stored language while it loads, on the loading thread.
+TEST_F(LanguageTest, LoadingTheToolsActivatesTheStoredLanguage)
+{
+    StoreDword(0x0807);
+    const HMODULE host = TestSupport::LoadTestModule(L"stringhost3.dll");
+    ASSERT_NE(nullptr, host);
+    EXPECT_EQ(0x0807, TestSupport::HostFunction<TestSupport::HostUiLanguageFunction>(host, "HostUiLanguage")());
+    EXPECT_EQ(0x0407u, ::GetThreadLocale());
+    EXPECT_EQ(0u, RuntimeLocale(LC_COLLATE).find(L"German_"));
+}
+
+TEST_F(LanguageTest, AStoredLanguageThatCannotBeReadDoesNotStopTheLoad)
+{
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_CURRENT_USER, kLocaleKey, L"LCID", REG_SZ, L"7", 4));
+    const HMODULE host = TestSupport::LoadTestModule(L"stringhost4.dll");
+    ASSERT_NE(nullptr, host);
+    EXPECT_EQ(0, TestSupport::HostFunction<TestSupport::HostUiLanguageFunction>(host, "HostUiLanguage")());
 }
 
 TEST_F(LanguageTest, DeletingTheLocaleApplicationRemovesTheStoredLanguage)

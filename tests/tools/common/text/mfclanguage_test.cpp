@@ -9,22 +9,19 @@ namespace {
 
 using namespace TestSupport;
 
-using FindStringFunction = int (*)(int id, LANGID language, int lookupMode, wchar_t* buffer, int capacity);
-
 constexpr LANGID kGerman = 0x0407;
 constexpr int kMissingId = 2999;
 
 // Loads a fresh copy of the tools after the host's MFC module, so that its module list holds that module.
-FindStringFunction LoadFreshTools(const wchar_t* hostName)
+HostFindStringFunction LoadFreshTools(const wchar_t* hostName)
 {
     EXPECT_NE(nullptr, LoadTestModule(kMfcModule));
     const HMODULE host = LoadTestModule(hostName);
     EXPECT_NE(nullptr, host);
-    return reinterpret_cast<FindStringFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(host, "HostFindStringResource")));
+    return HostFunction<HostFindStringFunction>(host, "HostFindStringResource");
 }
 
-CStringW Find(FindStringFunction find, int id, LANGID language, int lookupMode)
+CStringW Find(HostFindStringFunction find, int id, LANGID language, int lookupMode)
 {
     wchar_t buffer[256] = {};
     EXPECT_GE(find(id, language, lookupMode, buffer, 256), 0);
@@ -33,7 +30,7 @@ CStringW Find(FindStringFunction find, int id, LANGID language, int lookupMode)
 
 TEST(MfcLanguageModule, TheLanguageModuleOfTheHostsMfcModuleIsLoadedAndSearched)
 {
-    const FindStringFunction find = LoadFreshTools(L"stringhost1.dll");
+    const HostFindStringFunction find = LoadFreshTools(L"stringhost1.dll");
     ASSERT_NE(nullptr, find);
     EXPECT_EQ(L"", Find(find, kMissingId, kGerman, 0));
     EXPECT_NE(nullptr, ::GetModuleHandleW(kMfcGermanModule));
@@ -43,7 +40,7 @@ TEST(MfcLanguageModule, TheLanguageModuleOfTheHostsMfcModuleIsLoadedAndSearched)
 
 TEST(MfcLanguageModule, FromTheSeventeenthLanguageOnTheLoadIsTriedOnEveryRequest)
 {
-    const FindStringFunction find = LoadFreshTools(L"stringhost2.dll");
+    const HostFindStringFunction find = LoadFreshTools(L"stringhost2.dll");
     ASSERT_NE(nullptr, find);
     // Sixteen other languages fill the table of languages tried (each loads the English module).
     for (const LANGID primary : {0x01, 0x02, 0x03, 0x05, 0x06, 0x08, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11,

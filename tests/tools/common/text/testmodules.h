@@ -21,6 +21,17 @@ inline HMODULE LoadTestModule(const wchar_t* name)
     return ::LoadLibraryW(name);
 }
 
+// A function exported by a module that links the tools (stringhost1.dll to stringhost4.dll: each copy
+// is used by one test only, so that it starts with the tools' load-time state fresh).
+template <typename Function>
+Function HostFunction(HMODULE host, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(host, name)));
+}
+
+using HostFindStringFunction = int (*)(int id, LANGID language, int lookupMode, wchar_t* buffer, int capacity);
+using HostUiLanguageFunction = LANGID (*)();
+
 inline bool Contains(const std::vector<HMODULE>& modules, HMODULE module)
 {
     return std::find(modules.begin(), modules.end(), module) != modules.end();

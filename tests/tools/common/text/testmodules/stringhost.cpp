@@ -1,4 +1,5 @@
 // A module that links the tools: each copy loaded gets the tools' load-time state fresh.
+#include "tools/common/system/language.h"
 #include "tools/common/text/vorltext.h"
 
 #include <cwchar>
@@ -13,4 +14,9 @@ extern "C" __declspec(dllexport) int HostFindStringResource(int id, LANGID langu
     } catch (...) {
         return -1;
     }
+}
+
+extern "C" __declspec(dllexport) LANGID HostUiLanguage()
+{
+    return g_uiLanguage;
 }
