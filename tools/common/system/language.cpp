@@ -82,15 +82,20 @@ CStringW GetLocaleName(LCID lcid)
     return result;
 }
 
-CLanguageActivater::CLanguageActivater()
-{
-    try {
-        ActivateLanguage();
-    }
-    VORL_CATCH_AND_IGNORE
-}
-
 namespace {
+
+// Activates the stored language when it is built; a failure is dropped, so loading goes on.
+class CLanguageActivater
+{
+public:
+    CLanguageActivater()
+    {
+        try {
+            ActivateLanguage();
+        }
+        VORL_CATCH_AND_IGNORE
+    }
+};
 
 // Built last of the tools' load-time objects, after the string-resource and module-list primers.
 const CLanguageActivater s_languageActivater VORL_LOAD_TIME_ORDER(kLoadOrderLanguageActivation);

@@ -32,13 +32,5 @@ LCID NormalizeLangId(LANGID language);
 // The runtime library's locale name of a Windows locale, such as German_DEU.1252.
 CStringW GetLocaleName(LCID lcid);
 
-// Activates the stored language when it is built; a failure is dropped, so loading goes on.
-// Its one instance is built at load, after the string-resource and module-list primers.
-class CLanguageActivater
-{
-public:
-    CLanguageActivater();
-};
-
 } // namespace Language
 } // namespace Vorlane

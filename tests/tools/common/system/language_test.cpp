@@ -63,7 +63,7 @@ TEST_F(LanguageTest, AStoredLanguageActivatesItsPrimaryLanguage)
     EXPECT_EQ(numeric, RuntimeLocale(LC_NUMERIC));
 }
 
-TEST_F(LanguageTest, ALanguageStoredAsTextFailsAndIsDroppedAtLoad)
+TEST_F(LanguageTest, ALanguageStoredAsTextFails)
 {
     // Four bytes of text: the size of a DWORD, so only the type is wrong (a longer text is ERROR_MORE_DATA).
     ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_CURRENT_USER, kLocaleKey, L"LCID", REG_SZ, L"7", 4));
@@ -73,7 +73,6 @@ TEST_F(LanguageTest, ALanguageStoredAsTextFailsAndIsDroppedAtLoad)
     } catch (const CVorlException& exception) {
         EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), exception.GetHResult());
     }
-    EXPECT_NO_THROW(CLanguageActivater());
     EXPECT_EQ(0, g_uiLanguage.load());
 }
 
