@@ -80,6 +80,22 @@ TEST_F(StringResourceTest, AGermanUserInterfaceFindsTheEnglishTableThroughTheNeu
     EXPECT_EQ(L"Resample", LoadStringResource(1000, 1));
 }
 
+TEST_F(StringResourceTest, WithoutAStoredLanguageTheUsersLanguageIsNamedInTheFailure)
+{
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kLocaleKey);
+    g_uiLanguage = 0;
+    EXPECT_EQ(L"Resample", LoadStringResource(1000, 1));
+    // The primary language of the user's interface language counts.
+    const CStringW locale = Vorlane::Language::GetLocaleName(::GetUserDefaultUILanguage() & 0x3FF);
+    try {
+        LoadStringResource(2999, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (CVorlException& exception) {
+        EXPECT_NE(-1, exception.GetDescription().Find(L"for locale '" + locale + L"'."));
+    }
+    EXPECT_EQ(0, g_uiLanguage.load());
+}
+
 struct UnknownIdCase
 {
     unsigned int id;
