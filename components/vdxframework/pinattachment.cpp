@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include <new>
+#include <utility>
 
 namespace VDxFramework {
 namespace {
