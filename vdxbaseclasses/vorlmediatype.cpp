@@ -120,8 +120,7 @@ WORD BlockAlign(WORD channels, WORD bitsPerSample)
 
 } // namespace
 
-// The local checks of SetSamplesPerSec: their names are part of the reported check texts.
-
+// The local checks of SetSamplesPerSec; their names are part of the reported check texts.
 // Halves rounded away from zero, as a double. Only called with values that fit a 32-bit integer.
 static double Round(double x)
 {

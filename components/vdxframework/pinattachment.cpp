@@ -1,0 +1,261 @@
+#include "components/vdxframework/pinattachment.h"
+
+#include <oleauto.h>
+
+#include <new>
+#include <utility>
+
+namespace VDxFramework {
+namespace {
+
+// Reads the whole content of any attachment object through its IVDxObject.
+HRESULT ReadContent(IUnknown* pObject, CVDxPinAttachment::Content& content)
+{
+    if (pObject == nullptr)
+        return E_POINTER;
+    IVDxObject* object = nullptr;
+    HRESULT hr = pObject->QueryInterface(IID_IVDxObject, reinterpret_cast<void**>(&object));
+    if (FAILED(hr))
+        return hr;
+    BSTR name = nullptr;
+    BSTR unit = nullptr;
+    CVDxPinAttachment::Content read;
+    hr = object->GetCode(&read.code);
+    if (SUCCEEDED(hr))
+        hr = object->GetName(&name);
+    if (SUCCEEDED(hr))
+        hr = object->GetUnit(&unit);
+    if (SUCCEEDED(hr))
+        hr = object->GetFullScale(&read.fullScale);
+    if (SUCCEEDED(hr))
+        hr = object->GetValueA(&read.valueA);
+    if (SUCCEEDED(hr))
+        hr = object->GetValueB(&read.valueB);
+    object->Release();
+    if (SUCCEEDED(hr)) {
+        read.name.assign(name != nullptr ? name : L"", SysStringLen(name));
+        read.unit.assign(unit != nullptr ? unit : L"", SysStringLen(unit));
+        content = read;
+        hr = S_OK;
+    }
+    SysFreeString(name);
+    SysFreeString(unit);
+    return hr;
+}
+
+} // namespace
+
+bool CVDxPinAttachment::Content::operator==(const Content& other) const
+{
+    return code == other.code && name == other.name && unit == other.unit && fullScale == other.fullScale &&
+           valueA == other.valueA && valueB == other.valueB;
+}
+
+STDMETHODIMP CVDxPinAttachment::QueryInterface(REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IVDxObject)
+        *ppv = static_cast<IVDxObject*>(this);
+    else if (riid == IID_IVDxAttachmentA)
+        *ppv = static_cast<IVDxAttachmentA*>(this);
+    else if (riid == IID_IVDxAttachmentB)
+        *ppv = static_cast<IVDxAttachmentB*>(this);
+    else {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CVDxPinAttachment::AddRef()
+{
+    return ++m_refs;
+}
+
+STDMETHODIMP_(ULONG) CVDxPinAttachment::Release()
+{
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+template <typename T>
+HRESULT CVDxPinAttachment::ReadMember(T Content::*member, T* pValue)
+{
+    if (pValue == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *pValue = m_content.*member;
+    return S_OK;
+}
+
+template <typename T>
+HRESULT CVDxPinAttachment::WriteMember(T Content::*member, T value)
+{
+    try {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_content.*member = std::move(value);
+        ++m_changeCount;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CVDxPinAttachment::ReadText(std::wstring Content::*member, BSTR* pbstr)
+{
+    if (pbstr == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::wstring& text = m_content.*member;
+    *pbstr = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+    return *pbstr != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+CVDxPinAttachment::Content CVDxPinAttachment::Snapshot()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_content;
+}
+
+void CVDxPinAttachment::Replace(const Content& content)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_content = content;
+    ++m_changeCount;
+}
+
+STDMETHODIMP CVDxPinAttachment::GetCode(LONG* plCode)
+{
+    return ReadMember(&Content::code, plCode);
+}
+
+STDMETHODIMP CVDxPinAttachment::SetCode(LONG lCode)
+{
+    return WriteMember(&Content::code, lCode);
+}
+
+STDMETHODIMP CVDxPinAttachment::GetName(BSTR* pbstrName)
+{
+    return ReadText(&Content::name, pbstrName);
+}
+
+STDMETHODIMP CVDxPinAttachment::SetName(LPCOLESTR pszName)
+{
+    return WriteMember(&Content::name, std::wstring(pszName != nullptr ? pszName : L""));
+}
+
+STDMETHODIMP CVDxPinAttachment::GetUnit(BSTR* pbstrUnit)
+{
+    return ReadText(&Content::unit, pbstrUnit);
+}
+
+STDMETHODIMP CVDxPinAttachment::SetUnit(LPCOLESTR pszUnit)
+{
+    return WriteMember(&Content::unit, std::wstring(pszUnit != nullptr ? pszUnit : L""));
+}
+
+STDMETHODIMP CVDxPinAttachment::GetFullScale(double* pdFullScale)
+{
+    return ReadMember(&Content::fullScale, pdFullScale);
+}
+
+STDMETHODIMP CVDxPinAttachment::SetFullScale(double dFullScale)
+{
+    return WriteMember(&Content::fullScale, dFullScale);
+}
+
+STDMETHODIMP CVDxPinAttachment::GetValueA(LONG_PTR* pValue)
+{
+    return ReadMember(&Content::valueA, pValue);
+}
+
+STDMETHODIMP CVDxPinAttachment::SetValueA(LONG_PTR value)
+{
+    return WriteMember(&Content::valueA, value);
+}
+
+STDMETHODIMP CVDxPinAttachment::GetValueB(LONG_PTR* pValue)
+{
+    return ReadMember(&Content::valueB, pValue);
+}
+
+STDMETHODIMP CVDxPinAttachment::SetValueB(LONG_PTR value)
+{
+    return WriteMember(&Content::valueB, value);
+}
+
+STDMETHODIMP CVDxPinAttachment::GetChangeCount(DWORD* pdwCount)
+{
+    if (pdwCount == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *pdwCount = m_changeCount;
+    return S_OK;
+}
+
+STDMETHODIMP CVDxPinAttachment::IsEqual(IUnknown* pOther)
+{
+    Content other;
+    const HRESULT hr = ReadContent(pOther, other);
+    if (FAILED(hr))
+        return hr;
+    return Snapshot() == other ? S_OK : S_FALSE;
+}
+
+// The source is read before this object's lock is taken, so taking over from itself is harmless.
+STDMETHODIMP CVDxPinAttachment::TakeOver(IUnknown* pSource)
+{
+    try {
+        Content source;
+        const HRESULT hr = ReadContent(pSource, source);
+        if (FAILED(hr))
+            return hr;
+        Replace(source);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CVDxPinAttachment::Clear()
+{
+    try {
+        Replace(Content());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CVDxPinAttachment::CopyTo(IUnknown* pTarget)
+{
+    if (pTarget == nullptr)
+        return E_POINTER;
+    IVDxObject* target = nullptr;
+    HRESULT hr = pTarget->QueryInterface(IID_IVDxObject, reinterpret_cast<void**>(&target));
+    if (FAILED(hr))
+        return hr;
+    hr = target->TakeOver(static_cast<IVDxObject*>(this));
+    target->Release();
+    return hr;
+}
+
+STDMETHODIMP CVDxPinAttachment::Clone(IUnknown** ppClone)
+{
+    if (ppClone == nullptr)
+        return E_POINTER;
+    *ppClone = nullptr;
+    try {
+        auto* clone = new CVDxPinAttachment(Snapshot());
+        *ppClone = static_cast<IVDxObject*>(clone);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+} // namespace VDxFramework

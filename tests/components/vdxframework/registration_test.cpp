@@ -1,0 +1,76 @@
+#include "tests/components/vdxframework/comtest.h"
+
+#include "include/vdxinterfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using ComTest::Ptr;
+
+namespace {
+
+struct RegisteredClass { const char* name; CLSID clsid; const wchar_t* className; };
+
+class ComponentRegistrationTest : public testing::TestWithParam<RegisteredClass> {};
+
+std::wstring ReadString(const std::wstring& keyName, const wchar_t* valueName)
+{
+    wchar_t value[1024] = {};
+    DWORD size = sizeof(value);
+    const LONG error = RegGetValueW(HKEY_CLASSES_ROOT, keyName.c_str(), valueName, RRF_RT_REG_SZ, nullptr, value, &size);
+    return error == ERROR_SUCCESS ? value : L"<missing>";
+}
+
+TEST_P(ComponentRegistrationTest, IsAnInProcessServerWithThreadingModelBoth)
+{
+    wchar_t clsidText[40] = {};
+    StringFromGUID2(GetParam().clsid, clsidText, 40);
+    const std::wstring classKey = std::wstring(L"CLSID\\") + clsidText;
+
+    EXPECT_EQ(ReadString(classKey, nullptr), GetParam().className);
+    const std::wstring server = ReadString(classKey + L"\\InprocServer32", nullptr);
+    EXPECT_NE(GetFileAttributesW(server.c_str()), INVALID_FILE_ATTRIBUTES) << "no file at the registered path";
+    EXPECT_NE(server.find(L"vdxframework.dll"), std::wstring::npos);
+    EXPECT_EQ(ReadString(classKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ComponentRegistrationTest, testing::Values(
+    RegisteredClass{ "SampleAllocator", CLSID_VDxMemAllocator, L"Vorlane Sample Allocator" },
+    RegisteredClass{ "PinAttachment", CLSID_VDxPinAttachment, L"Vorlane Pin Attachment" }),
+    [](const testing::TestParamInfo<RegisteredClass>& info) { return std::string(info.param.name); });
+
+TEST(ComponentCreation, GivesEachClassWithTheInterfacesItAnswers)
+{
+    Ptr<IMemAllocator> allocator = ComTest::Create<IMemAllocator>(CLSID_VDxMemAllocator, IID_IMemAllocator);
+    ASSERT_NE(allocator.Get(), nullptr);
+    ComTest::Query<IVDxMemAllocator>(allocator.Get(), IID_IVDxMemAllocator);
+
+    Ptr<IVDxObject> attachment = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
+    ASSERT_NE(attachment.Get(), nullptr);
+    ComTest::Query<IVDxAttachmentA>(attachment.Get(), IID_IVDxAttachmentA);
+    ComTest::Query<IVDxAttachmentB>(attachment.Get(), IID_IVDxAttachmentB);
+
+    Ptr<IUnknown> other;
+    EXPECT_EQ(allocator->QueryInterface(IID_IVDxObject, other.OutVoid()), E_NOINTERFACE);
+    EXPECT_EQ(other.Get(), nullptr);
+}
+
+TEST(ComponentCreation, RefusesAggregation)
+{
+    Ptr<IUnknown> outer = ComTest::Create<IUnknown>(CLSID_VDxPinAttachment, IID_IUnknown);
+    Ptr<IUnknown> inner;
+    EXPECT_EQ(CoCreateInstance(CLSID_VDxPinAttachment, outer.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               inner.OutVoid()),
+              CLASS_E_NOAGGREGATION);
+}
+
+TEST(ComponentCreation, MayUnloadOnlyWhenNoObjectLives)
+{
+    Ptr<IVDxObject> attachment = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
+    EXPECT_EQ(ComTest::ComponentCanUnloadNow(), S_FALSE);
+    attachment.Reset();
+    EXPECT_EQ(ComTest::ComponentCanUnloadNow(), S_OK);
+}
+
+} // namespace
