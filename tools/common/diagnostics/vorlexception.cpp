@@ -28,9 +28,6 @@ CVorlException::CVorlException(HRESULT code)
 
 namespace {
 
-// Lookup in every loaded module that has a string table.
-constexpr int kLookupAllModules = 2;
-
 HRESULT CodeOfStringId(int stringId)
 {
     if (stringId == 0)
@@ -43,7 +40,7 @@ HRESULT CodeOfStringId(int stringId)
 
 CVorlException::CVorlException(int stringId)
     : m_hr(CodeOfStringId(stringId)),
-      m_message(Text::LoadStringResource(static_cast<unsigned int>(stringId), kLookupAllModules).GetString())
+      m_message(Text::LoadStringResource(static_cast<unsigned int>(stringId), Text::kLookupAllModules).GetString())
 {
 }
 
