@@ -298,3 +298,41 @@ TEST_F(FilterGraphTest, ClassFactoryAndServerLocksKeepTheDllLoaded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilterGraphTest, ReconnectPinHasTheGraphConnectThePinAgain)
+{
+    ComRef<IBaseFilter> source = CreateFilter<IBaseFilter>(CreateDshowTestSource, IID_IBaseFilter);
+    ComRef<IBaseFilter> sink = CreateFilter<IBaseFilter>(CreateDshowTestSink, IID_IBaseFilter);
+    auto* pSource = dynamic_cast<CBaseFilter*>(source.Get());
+    ASSERT_NE(pSource, nullptr);
+    ComRef<IPin> out = FirstPin(source.Get());
+    ComRef<IPin> in = FirstPin(sink.Get());
+    CMediaType sourceType;
+    MakeDshowTestType(&sourceType, MEDIASUBTYPE_DshowTestB, kSourceFormatB);
+    EXPECT_EQ(pSource->ReconnectPin(out.Get(), &sourceType), E_NOINTERFACE) << "outside a graph";
+
+    ComRef<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.OutVoid()),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(source.Get(), L"Source"), S_OK);
+    ASSERT_EQ(graph->AddFilter(sink.Get(), L"Sink"), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(out.Get(), in.Get(), nullptr), S_OK);
+    CMediaType connected;
+    ASSERT_EQ(in->ConnectionMediaType(&connected), S_OK);
+    ASSERT_EQ(FormatByteOf(connected), kSinkFormatB);
+
+    ASSERT_EQ(pSource->ReconnectPin(out.Get(), &sourceType), S_OK);
+    // The graph may reconnect on a thread of its own.
+    for (int wait = 0; wait < 200 && FormatByteOf(connected) != kSourceFormatB; ++wait) {
+        Sleep(10);
+        connected.InitMediaType();
+        in->ConnectionMediaType(&connected);
+    }
+    EXPECT_EQ(FormatByteOf(connected), kSourceFormatB);
+    graph->RemoveFilter(source.Get());
+    graph->RemoveFilter(sink.Get());
+}
+
+} // namespace
