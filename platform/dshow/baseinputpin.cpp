@@ -74,9 +74,10 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample)
             hrCheck = SUCCEEDED(hrCheck) ? CheckMediaType(&mt) : hrCheck;
         }
         if (hrCheck != S_OK) {
-            // A type this pin cannot take ends the stream with an error for the graph.
-            m_bRunTimeError = TRUE;
+            // A type this pin cannot take ends the stream with an error for the graph. The end
+            // of stream goes first, so that a pin that checks the stream state still passes it on.
             EndOfStream();
+            m_bRunTimeError = TRUE;
             m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
             return VFW_E_INVALIDMEDIATYPE;
         }

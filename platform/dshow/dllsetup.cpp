@@ -52,11 +52,6 @@ HRESULT UnregisterComServer(const CFactoryTemplate& entry)
     return HRESULT_FROM_WIN32(error);
 }
 
-bool IsNotRegistered(HRESULT hr)
-{
-    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-}
-
 // The older mapper: the filter, then each pin and each pin's media types.
 HRESULT RegisterWithFilterMapper(const AMOVIESETUP_FILTER* pFilter, IFilterMapper* pMapper, BOOL bRegister)
 {
@@ -119,30 +114,6 @@ HRESULT RegisterSetupRecords(BOOL bRegister)
 }
 
 } // namespace
-
-HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pFilter, IFilterMapper2* pMapper, BOOL bRegister)
-{
-    CheckPointer(pFilter, E_POINTER);
-    CheckPointer(pMapper, E_POINTER);
-    if (!bRegister) {
-        HRESULT hr = pMapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *pFilter->clsID);
-        return IsNotRegistered(hr) ? S_OK : hr;
-    }
-    std::vector<REGFILTERPINS> pins(pFilter->nPins);
-    for (UINT p = 0; p < pFilter->nPins; ++p) {
-        const AMOVIESETUP_PIN& pin = pFilter->lpPin[p];
-        pins[p] = REGFILTERPINS{const_cast<LPWSTR>(pin.strName), pin.bRendered, pin.bOutput, pin.bZero,
-                                pin.bMany, pin.clsConnectsToFilter, pin.strConnectsToPin, pin.nMediaTypes,
-                                pin.lpMediaType};
-    }
-    REGFILTER2 record{};
-    record.dwVersion = 1;
-    record.dwMerit = pFilter->dwMerit;
-    record.cPins = pFilter->nPins;
-    record.rgPins = pins.data();
-    return pMapper->RegisterFilter(*pFilter->clsID, pFilter->strName, nullptr, &CLSID_LegacyAmFilterCategory,
-                                   pFilter->strName, &record);
-}
 
 STDAPI AMovieDllRegisterServer2(BOOL bRegister)
 {

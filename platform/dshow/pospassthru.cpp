@@ -4,6 +4,20 @@
 
 namespace {
 
+// The interface ids of the two interfaces passed upstream (control.h declares no __uuidof).
+template <class I>
+const IID& PeerIid();
+template <>
+const IID& PeerIid<IMediaSeeking>()
+{
+    return IID_IMediaSeeking;
+}
+template <>
+const IID& PeerIid<IMediaPosition>()
+{
+    return IID_IMediaPosition;
+}
+
 class CPosPassThru final : public CUnknown, public IMediaSeeking, public IMediaPosition
 {
 public:
@@ -77,11 +91,11 @@ private:
         HRESULT hr = m_pPin->ConnectedTo(&pConnected);
         if (FAILED(hr) || pConnected == nullptr)
             return VFW_E_NOT_CONNECTED;
-        hr = pConnected->QueryInterface(__uuidof(I), reinterpret_cast<void**>(ppPeer));
+        hr = pConnected->QueryInterface(PeerIid<I>(), reinterpret_cast<void**>(ppPeer));
         if (FAILED(hr)) {
             PIN_INFO info{};
             if (SUCCEEDED(pConnected->QueryPinInfo(&info)) && info.pFilter != nullptr) {
-                hr = info.pFilter->QueryInterface(__uuidof(I), reinterpret_cast<void**>(ppPeer));
+                hr = info.pFilter->QueryInterface(PeerIid<I>(), reinterpret_cast<void**>(ppPeer));
                 info.pFilter->Release();
             }
         }

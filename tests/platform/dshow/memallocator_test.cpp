@@ -1,0 +1,158 @@
+#include "comtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <thread>
+
+namespace {
+
+ComRef<IMemAllocator> CommittedAllocator(long count, long size, long align)
+{
+    ComRef<IMemAllocator> allocator;
+    EXPECT_EQ(CreateMemoryAllocator(allocator.Out()), S_OK);
+    ALLOCATOR_PROPERTIES request{count, size, align, 0}, actual{};
+    EXPECT_EQ(allocator->SetProperties(&request, &actual), S_OK);
+    EXPECT_EQ(allocator->Commit(), S_OK);
+    return allocator;
+}
+
+TEST(CMemAllocatorTest, HandsOutItsBuffersOnlyWhileCommitted)
+{
+    ComRef<IMemAllocator> allocator;
+    ASSERT_EQ(CreateMemoryAllocator(allocator.Out()), S_OK);
+    IMediaSample* pSample = nullptr;
+    EXPECT_EQ(allocator->Commit(), VFW_E_SIZENOTSET);
+    ALLOCATOR_PROPERTIES request{2, 100, 16, 0}, actual{};
+    ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
+    EXPECT_EQ(actual.cBuffers, 2);
+    EXPECT_EQ(actual.cbBuffer, 100);
+    EXPECT_EQ(allocator->GetBuffer(&pSample, nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
+    ASSERT_EQ(allocator->Commit(), S_OK);
+    EXPECT_EQ(allocator->SetProperties(&request, &actual), VFW_E_ALREADY_COMMITTED);
+
+    ComRef<IMediaSample> first, second;
+    ASSERT_EQ(allocator->GetBuffer(first.Out(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(allocator->GetBuffer(second.Out(), nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(allocator->GetBuffer(&pSample, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+    BYTE* pData = nullptr;
+    ASSERT_EQ(first->GetPointer(&pData), S_OK);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pData) % 16, 0u);
+    EXPECT_EQ(first->GetSize(), 100);
+    first.Reset();
+    EXPECT_EQ(allocator->GetBuffer(first.Out(), nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+}
+
+TEST(CMemAllocatorTest, RefusesAnAlignmentThatIsNoPowerOfTwo)
+{
+    ComRef<IMemAllocator> allocator;
+    ASSERT_EQ(CreateMemoryAllocator(allocator.Out()), S_OK);
+    ALLOCATOR_PROPERTIES request{1, 10, 3, 0}, actual{};
+    EXPECT_EQ(allocator->SetProperties(&request, &actual), VFW_E_BADALIGN);
+}
+
+TEST(CMemAllocatorTest, DecommitWakesAWaitingRequest)
+{
+    ComRef<IMemAllocator> allocator = CommittedAllocator(1, 10, 1);
+    ComRef<IMediaSample> held;
+    ASSERT_EQ(allocator->GetBuffer(held.Out(), nullptr, nullptr, 0), S_OK);
+    HRESULT waited = S_OK;
+    std::thread waiter([&] {
+        IMediaSample* pSample = nullptr;
+        waited = allocator->GetBuffer(&pSample, nullptr, nullptr, 0);
+    });
+    Sleep(30);
+    allocator->Decommit();
+    waiter.join();
+    EXPECT_EQ(waited, VFW_E_NOT_COMMITTED);
+}
+
+TEST(CMemAllocatorTest, ASampleOutKeepsItsAllocatorAlive)
+{
+    LONG before = CBaseObject::ObjectsActive();
+    ComRef<IMediaSample> sample;
+    {
+        ComRef<IMemAllocator> allocator = CommittedAllocator(1, 10, 1);
+        ASSERT_EQ(allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
+    }
+    EXPECT_EQ(CBaseObject::ObjectsActive(), before + 1);
+    sample.Reset();
+    EXPECT_EQ(CBaseObject::ObjectsActive(), before);
+}
+
+TEST(CMediaSampleTest, TimesFlagsAndLengthRoundTrip)
+{
+    ComRef<IMemAllocator> allocator = CommittedAllocator(1, 10, 1);
+    ComRef<IMediaSample> sample;
+    ASSERT_EQ(allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
+    REFERENCE_TIME start = 0, stop = 0;
+    EXPECT_EQ(sample->GetTime(&start, &stop), VFW_E_SAMPLE_TIME_NOT_SET);
+    REFERENCE_TIME t1 = 5, t2 = 9;
+    sample->SetTime(&t1, nullptr);
+    EXPECT_EQ(sample->GetTime(&start, &stop), VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(start, 5);
+    sample->SetTime(&t1, &t2);
+    EXPECT_EQ(sample->GetTime(&start, &stop), S_OK);
+    EXPECT_EQ(stop, 9);
+    EXPECT_EQ(sample->IsSyncPoint(), S_FALSE);
+    sample->SetSyncPoint(TRUE);
+    sample->SetPreroll(TRUE);
+    sample->SetDiscontinuity(TRUE);
+    EXPECT_EQ(sample->IsSyncPoint(), S_OK);
+    EXPECT_EQ(sample->IsPreroll(), S_OK);
+    EXPECT_EQ(sample->IsDiscontinuity(), S_OK);
+    EXPECT_EQ(sample->SetActualDataLength(11), VFW_E_BUFFER_OVERFLOW);
+    EXPECT_EQ(sample->SetActualDataLength(4), S_OK);
+    EXPECT_EQ(sample->GetActualDataLength(), 4);
+    LONGLONG m1 = 0, m2 = 0;
+    EXPECT_EQ(sample->GetMediaTime(&m1, &m2), VFW_E_MEDIA_TIME_NOT_SET);
+
+    // Back in the pool, a sample forgets all of it.
+    sample.Reset();
+    ASSERT_EQ(allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(sample->GetTime(&start, &stop), VFW_E_SAMPLE_TIME_NOT_SET);
+    EXPECT_EQ(sample->IsSyncPoint(), S_FALSE);
+    EXPECT_EQ(sample->GetActualDataLength(), 10);
+}
+
+TEST(CMediaSampleTest, PropertiesWriteOnlyTheFieldsThatTheSizeCovers)
+{
+    ComRef<IMemAllocator> allocator = CommittedAllocator(1, 10, 1);
+    ComRef<IMediaSample> sample;
+    ASSERT_EQ(allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
+    ComRef<IMediaSample2> sample2;
+    ASSERT_EQ(sample->QueryInterface(IID_IMediaSample2, sample2.OutVoid()), S_OK);
+    CMediaType type(&GUID_NULL);
+    ASSERT_EQ(sample->SetMediaType(&type), S_OK);
+    ASSERT_EQ(sample->SetActualDataLength(3), S_OK);
+
+    AM_SAMPLE2_PROPERTIES props{};
+    props.cbData = 32;
+    props.dwTypeSpecificFlags = 7;
+    props.dwSampleFlags = AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID | AM_SAMPLE_PREROLL;
+    props.lActual = 8;
+    props.tStart = 100;
+    props.tStop = 200;
+    props.dwStreamId = 5;   // beyond the 32 bytes: not written
+    ASSERT_EQ(sample2->SetProperties(32, reinterpret_cast<BYTE*>(&props)), S_OK);
+
+    AM_SAMPLE2_PROPERTIES read{};
+    ASSERT_EQ(sample2->GetProperties(sizeof(read), reinterpret_cast<BYTE*>(&read)), S_OK);
+    EXPECT_EQ(read.dwTypeSpecificFlags, 7u);
+    EXPECT_EQ(read.dwSampleFlags, static_cast<DWORD>(AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID | AM_SAMPLE_PREROLL |
+                                                     AM_SAMPLE_TYPECHANGED))
+        << "the sample keeps its own type-change flag";
+    EXPECT_EQ(read.lActual, 8);
+    EXPECT_EQ(read.tStart, 100);
+    EXPECT_EQ(read.tStop, 200);
+    EXPECT_EQ(read.dwStreamId, static_cast<DWORD>(AM_STREAM_MEDIA));
+    EXPECT_EQ(sample->IsPreroll(), S_OK);
+
+    AM_SAMPLE2_PROPERTIES head{};
+    ASSERT_EQ(sample2->GetProperties(16, reinterpret_cast<BYTE*>(&head)), S_OK);
+    EXPECT_EQ(head.cbData, 16u);
+    EXPECT_EQ(head.lActual, 8);
+    EXPECT_EQ(head.tStart, 0) << "nothing past the size asked for is written";
+}
+
+} // namespace
