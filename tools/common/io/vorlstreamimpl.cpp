@@ -52,6 +52,7 @@ void TransferWhole(IStream* stream, Buffer* buffer, size_t size, const TransferR
 
 void ReadStreamBuffer(IStream* stream, void* buffer, size_t size)
 {
+    // Lines: null stream, null buffer, failed Read, short count.
     static const TransferReport report = {VORL_FUNCTION_NAME, 15, 19, 23, 24, L"sizeRead == sizeToRead"};
     TransferWhole(stream, buffer, size, report,
                   [stream](void* data, ULONG count, ULONG* moved) { return stream->Read(data, count, moved); });
@@ -59,6 +60,7 @@ void ReadStreamBuffer(IStream* stream, void* buffer, size_t size)
 
 void WriteStreamBuffer(IStream* stream, const void* buffer, size_t size)
 {
+    // Lines: null stream, null buffer, failed Write, short count.
     static const TransferReport report = {VORL_FUNCTION_NAME, 33, 37, 41, 42, L"sizeWritten == sizeWrite"};
     TransferWhole(stream, buffer, size, report, [stream](const void* data, ULONG count, ULONG* moved) {
         return stream->Write(data, count, moved);
