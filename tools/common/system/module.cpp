@@ -1,6 +1,7 @@
 #include "tools/common/system/module.h"
 
 #include "tools/common/diagnostics/vorlexception.h"
+#include "tools/common/loadtimeorder.h"
 #include "tools/common/system/pathfunctions.h"
 #include "tools/common/text/vorltext.h"
 
@@ -179,7 +180,7 @@ ModuleListPrimer::ModuleListPrimer()
 
 namespace {
 
-// Until the component defines its load-time objects in one ordered place.
-const Vorlane::Module::ModuleListPrimer s_moduleListPrimer;
+// After the string-resource primer and before the language activation.
+const Vorlane::Module::ModuleListPrimer s_moduleListPrimer VORL_LOAD_TIME_ORDER(kLoadOrderModuleListPrimer);
 
 } // namespace
