@@ -1,7 +1,6 @@
 #include "atlstr.h"
 
 #include <cwchar>
-#include <cwctype>
 #include <stdio.h>
 
 namespace ATL {
@@ -72,14 +71,6 @@ wchar_t* CStringW::GetBuffer(int minLength)
     return m_text.data();
 }
 
-wchar_t* CStringW::GetBufferSetLength(int length)
-{
-    if (length < 0)
-        AtlThrow(E_INVALIDARG);
-    m_text.resize(static_cast<std::size_t>(length));
-    return m_text.data();
-}
-
 void CStringW::ReleaseBuffer(int newLength)
 {
     if (newLength < 0)
@@ -131,11 +122,6 @@ void CStringW::AppendFormatV(const wchar_t* format, va_list args)
 int CStringW::Compare(const wchar_t* text) const noexcept
 {
     return std::wcscmp(m_text.c_str(), text == nullptr ? L"" : text);
-}
-
-int CStringW::CompareNoCase(const wchar_t* text) const noexcept
-{
-    return ::_wcsicmp(m_text.c_str(), text == nullptr ? L"" : text);
 }
 
 CStringW& CStringW::operator+=(const wchar_t* text)
@@ -190,29 +176,6 @@ CStringW CStringW::Mid(int first, int count) const
     if (count > GetLength() - first)
         count = GetLength() - first;
     return CStringW(m_text.c_str() + first, count);
-}
-
-CStringW CStringW::Right(int count) const
-{
-    if (count < 0)
-        count = 0;
-    if (count > GetLength())
-        count = GetLength();
-    return Mid(GetLength() - count, count);
-}
-
-CStringW& CStringW::MakeUpper()
-{
-    for (wchar_t& ch : m_text)
-        ch = static_cast<wchar_t>(std::towupper(ch));
-    return *this;
-}
-
-CStringW& CStringW::MakeLower()
-{
-    for (wchar_t& ch : m_text)
-        ch = static_cast<wchar_t>(std::towlower(ch));
-    return *this;
 }
 
 CStringW operator+(const CStringW& left, const CStringW& right)

@@ -77,7 +77,6 @@ public:
     // sets the length (-1: up to the first zero).
     wchar_t* GetBuffer() { return m_text.data(); }
     wchar_t* GetBuffer(int minLength);
-    wchar_t* GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
 
     // printf-style formatting with the runtime library's wide conventions (%s reads a wide text).
@@ -87,7 +86,6 @@ public:
     void AppendFormatV(const wchar_t* format, va_list args);
 
     int Compare(const wchar_t* text) const noexcept;
-    int CompareNoCase(const wchar_t* text) const noexcept;
 
     CStringW& operator+=(const CStringW& text) { m_text.append(text.m_text); return *this; }
     CStringW& operator+=(const wchar_t* text);
@@ -101,10 +99,7 @@ public:
     CStringW Left(int count) const;
     CStringW Mid(int first) const;
     CStringW Mid(int first, int count) const;
-    CStringW Right(int count) const;
 
-    CStringW& MakeUpper();
-    CStringW& MakeLower();
 
     friend CStringW operator+(const CStringW& left, const CStringW& right);
     friend CStringW operator+(const CStringW& left, const wchar_t* right);

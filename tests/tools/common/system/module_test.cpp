@@ -1,4 +1,5 @@
 #include "tools/common/system/module.h"
+#include "tools/common/system/pathfunctions.h"
 
 #include "tools/common/diagnostics/vorlexception.h"
 #include "tests/support/printers.h"
@@ -47,7 +48,7 @@ TEST(GetCachedModuleHandles, SeesAModuleLoadedLaterOnlyAfterARefresh)
 TEST(GetModuleFilename, GivesTheFullFileNameOfALoadedModule)
 {
     const CStringW name = GetModuleFilename(::GetModuleHandleW(nullptr));
-    EXPECT_EQ(name.Right(16), CStringW(L"\\tools_tests.exe"));
+    EXPECT_EQ(Vorlane::Path::FindFileName(name), CStringW(L"tools_tests.exe"));
     EXPECT_NE(::GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
 }
 
