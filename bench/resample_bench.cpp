@@ -1,0 +1,192 @@
+// Throughput of the resampling engine against a plain scalar evaluation of the same formula, measured in
+// the same run on the same input: output samples per second, multiply-adds per second (nc per output)
+// and their ratio, each the median of several runs.
+#include "com/com/detail/resample.h"
+
+#include "tests/com/support/plainresampler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Design
+{
+    int L;
+    int M;
+    double attenuation;
+    double percentPass;
+};
+
+const Design kDesigns[] = {
+    {1, 2, 80, 0.9}, {2, 3, 80, 0.9}, {4, 1, 80, 0.9}, {147, 160, 80, 0.9}, {160, 147, 80, 0.9}, {1, 2, 140, 0.99},
+};
+
+constexpr size_t kInputBlock = 4096;
+constexpr size_t kOutputBlock = 8192;
+
+struct Options
+{
+    size_t samples = 10000000;
+    int runs = 5;
+};
+
+struct Measurement
+{
+    double seconds = 0.0;
+    size_t outputs = 0;
+    uint64_t hash = 0;
+};
+
+uint64_t HashOutputs(uint64_t hash, const double* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+    }
+    return hash;
+}
+
+template <typename Work>
+Measurement Timed(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Measurement m = work();
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return m;
+}
+
+template <typename TIn>
+Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input)
+{
+    engine.Reset(kOutputBlock, SIZE_MAX, 0.0);
+    std::vector<double> out(kOutputBlock);
+    Measurement m;
+    m.hash = 14695981039346656037ull;
+    for (size_t position = 0; position < input.size(); position += kInputBlock) {
+        size_t index = 0;
+        bool done = false;
+        const size_t size = std::min(kInputBlock, input.size() - position);
+        size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, input.data() + position, size, index, false, done);
+        while (n > 0) {
+            m.hash = HashOutputs(m.hash, out.data(), n);
+            m.outputs += n;
+            index = 0;
+            n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, false, done);
+        }
+    }
+    for (bool done = false; !done;) {
+        size_t index = 0;
+        const size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, true, done);
+        m.hash = HashOutputs(m.hash, out.data(), n);
+        m.outputs += n;
+    }
+    return m;
+}
+
+template <typename TIn>
+Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timing, const std::vector<TIn>& padded,
+                     size_t inputSize)
+{
+    const TIn* first = padded.data() + (timing.numFiltCoeff - 1);
+    std::vector<double> out(kOutputBlock);
+    Measurement m;
+    m.hash = 14695981039346656037ull;
+    size_t filled = 0;
+    for (int64_t index = 0;; ++index) {
+        const PlainResampler::OutputPosition p = PlainResampler::PositionOf(timing, index);
+        if (p.newestInput >= static_cast<int64_t>(inputSize))
+            break;
+        out[filled++] = PlainResampler::DotProduct(bank[p.branch], first + p.newestInput);
+        if (filled == kOutputBlock) {
+            m.hash = HashOutputs(m.hash, out.data(), filled);
+            m.outputs += filled;
+            filled = 0;
+        }
+    }
+    m.hash = HashOutputs(m.hash, out.data(), filled);
+    m.outputs += filled;
+    return m;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename TIn>
+std::vector<TIn> RandomInput(size_t count)
+{
+    std::mt19937_64 random(2026);
+    std::uniform_real_distribution<double> value(-30000.0, 30000.0);
+    std::vector<TIn> input(count);
+    for (TIn& s : input)
+        s = static_cast<TIn>(value(random));
+    return input;
+}
+
+template <typename TIn>
+void BenchInput(const char* typeName, const Options& options)
+{
+    const std::vector<TIn> input = RandomInput<TIn>(options.samples);
+    for (const Design& d : kDesigns) {
+        CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
+        const int nc = engine.m_numFiltCoeff;
+        const PlainResampler::Timing timing{engine.GetInterpolationFactor(), static_cast<int>(engine.GetDecimationFactor()),
+                                            nc, 0};
+        const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
+        std::vector<double> engineSeconds, plainSeconds;
+        Measurement engineRun, plainRun;
+        for (int run = 0; run < options.runs; ++run) {
+            engineRun = Timed([&] { return RunEngine(engine, input); });
+            plainRun = Timed([&] { return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size()); });
+            engineSeconds.push_back(engineRun.seconds);
+            plainSeconds.push_back(plainRun.seconds);
+        }
+        const double engineTime = Median(engineSeconds);
+        const double plainTime = Median(plainSeconds);
+        const double outputs = static_cast<double>(engineRun.outputs);
+        std::printf("%-7s %4d/%-4d A=%-3g pp=%-4g nc=%-5d  engine %8.3f Mout/s %7.3f GMAC/s | plain %8.3f Mout/s "
+                    "%7.3f GMAC/s | ratio %6.2f | %s\n",
+                    typeName, d.L, d.M, d.attenuation, d.percentPass, nc, outputs / engineTime * 1e-6,
+                    outputs * nc / engineTime * 1e-9, plainRun.outputs / plainTime * 1e-6,
+                    plainRun.outputs * double(nc) / plainTime * 1e-9, plainTime / engineTime,
+                    engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
+                                                                                             : "OUTPUTS DIFFER");
+        std::fflush(stdout);
+    }
+}
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--samples")
+            options.samples = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (name == "--runs")
+            options.runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = ParseOptions(argc, argv);
+    std::printf("%zu input samples per run, median of %d runs, double output\n", options.samples, options.runs);
+    BenchInput<short>("short", options);
+    BenchInput<float>("float", options);
+    BenchInput<double>("double", options);
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "com/com/detail/resample.h"
+
+#include "tools/common/diagnostics/vorlexception.h"
+
+#include <boost/numeric/conversion/cast.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The lines these checks report, fixed for the error reports of the product line.
+constexpr int kAttenuationCheckLine = 517;
+constexpr int kPassbandCheckLine = 518;
+constexpr int kDesignedCheckLine = 300;
+constexpr int kInputIndexCheckLine = 302;
+constexpr int kOutputSizeCheckLine = 303;
+constexpr int kInputConsumedCheckLine = 334;
+
+} // namespace
+
+template <typename TOut, typename TIn>
+CResample<TOut, TIn>::CResample(int interpolationFactor, double decimationFactor, double attenuation,
+                                double percentPass)
+{
+    InitFilter(interpolationFactor, decimationFactor, attenuation, percentPass);
+}
+
+template <typename TOut, typename TIn>
+int CResample<TOut, TIn>::InitFilter(int interpolationFactor, double decimationFactor, double attenuation,
+                                     double percentPass)
+{
+    VORL_CHECK_AT_LINE(attenuation >= 20 && attenuation <= 140, kAttenuationCheckLine);
+    VORL_CHECK_AT_LINE(percentPass >= 0.01 && percentPass <= 0.99, kPassbandCheckLine);
+
+    // Refused before anything changes or is allocated: a bank beyond this bound is no measurement filter.
+    const FilterDesign design = PlanFilterDesign(interpolationFactor, decimationFactor, attenuation, percentPass);
+    VORL_CHECK_EXPLAIN(design.numTotalTaps <= kMaxFilterTaps,
+                       L"The factor pair, attenuation and passband need a filter of more than 16777216 taps.");
+
+    m_interpolationFactor = design.interpolationFactor;
+    m_decimationFactor = design.decimationFactor;
+    m_passFreq = design.passFreq;
+    m_stopFreq = design.stopFreq;
+    m_numFiltCoeff = design.numFiltCoeff;
+
+    GrowHistory(std::max<size_t>(2 * static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(m_minHistorySize)));
+    DesignFilterBank(m_interpolationFactor, design.designFactor, design.beta);
+    return m_numFiltCoeff;
+}
+
+// The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::GrowHistory(size_t wanted)
+{
+    const size_t oldSize = static_cast<size_t>(m_historySize);
+    if (wanted <= oldSize)
+        return;
+    std::vector<TIn> grown(wanted, TIn(0));
+    std::rotate_copy(m_inHistory.begin(), m_inHistory.begin() + m_historyWriteIndex, m_inHistory.end(),
+                     grown.begin());
+    m_inHistory.swap(grown);
+    m_historyWriteIndex = static_cast<int>(oldSize);
+    m_historySize = static_cast<int>(wanted);
+}
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::DesignFilterBank(int interpolationFactor, double designFactor, double beta)
+{
+    FillFilterBank(m_filterCoeffs, m_numFiltCoeff, interpolationFactor, designFactor, beta);
+}
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, double startOffset)
+{
+    m_maxOutBufferSize = maxOutBufferSize;
+    m_numInConsumed = 0;
+    m_numOutProduced = 0;
+    m_numOutDelivered = 0;
+    m_historyWriteIndex = 0;
+    m_outputLimit = outputLimit;
+    std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
+    m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
+    m_phase = (m_numFiltCoeff * 0.5 + startOffset) * m_interpolationFactor;
+}
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::PushHistory(TIn sample)
+{
+    m_inHistory[m_historyWriteIndex] = sample;
+    if (++m_historyWriteIndex == m_historySize)
+        m_historyWriteIndex = 0;
+}
+
+template <typename TOut, typename TIn>
+size_t CResample<TOut, TIn>::CountOutputsDue(size_t inputCount, size_t limit) const
+{
+    const double L = m_interpolationFactor;
+    double phase = m_phase;
+    size_t count = 0;
+    for (size_t i = 0; i < inputCount && count <= limit; ++i) {
+        while (L > phase && count <= limit) {
+            ++count;
+            phase += m_decimationFactor;
+        }
+        phase -= L;
+    }
+    return count;
+}
+
+template <typename TOut, typename TIn>
+size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize, const TIn* dataIn,
+                                               size_t dataInSize, size_t& dataInIndex, bool finish, bool& done)
+{
+    VORL_CHECK_AT_LINE(m_numFiltCoeff > 0, kDesignedCheckLine);
+    VORL_CHECK_AT_LINE(dataInIndex <= dataInSize, kInputIndexCheckLine);
+    VORL_CHECK_AT_LINE(dataOutSize <= m_maxOutBufferSize, kOutputSizeCheckLine);
+
+    const size_t consumedNow = dataInSize - dataInIndex;
+    size_t producedNow = 0;
+    const size_t warm = boost::numeric_cast<size_t>(m_numFiltCoeff / 2);
+    const size_t warmNow = m_numInConsumed < warm ? std::min(warm - m_numInConsumed, consumedNow) : 0;
+
+    // Refused before anything is consumed: the ring would overwrite samples not yet delivered (and before
+    // the first Reset it has no storage at all).
+    const size_t room = m_outRingBuffer.GetCapacity() - m_outRingBuffer.GetCount();
+    const size_t outputsDue = CountOutputsDue(consumedNow - warmNow, room);
+    VORL_CHECK_EXPLAIN(outputsDue <= room,
+                       L"The output ring cannot hold the samples of this block: deliver pending samples in smaller "
+                       L"input blocks, and call Reset before the first block.");
+
+    for (size_t k = 0; k < warmNow; ++k)
+        PushHistory(dataIn[dataInIndex++]);
+
+    const double L = m_interpolationFactor;
+    while (dataInIndex < dataInSize) {
+        PushHistory(dataIn[dataInIndex++]);
+        while (L > m_phase) {
+            m_outRingBuffer.Write(FilterOutputSample(static_cast<int>(m_phase)));
+            ++producedNow;
+            m_phase += m_decimationFactor;
+        }
+        m_phase -= L;
+    }
+    VORL_CHECK_AT_LINE(dataInIndex == dataInSize, kInputConsumedCheckLine);
+
+    size_t available = m_outRingBuffer.GetCount();
+    if (m_numOutDelivered + available > m_outputLimit)
+        available = m_outputLimit - m_numOutDelivered;
+    size_t n = std::min(available, dataOutSize);
+    if (finish) {
+        done = n == 0 || m_numOutDelivered + n >= m_outputLimit;
+    } else {
+        done = true;
+        n = n >= dataOutSize ? dataOutSize : 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        dataOut[i] = m_outRingBuffer.Read();
+
+    m_numInConsumed += consumedNow;
+    m_numOutProduced += producedNow;
+    m_numOutDelivered += n;
+    return n;
+}
+
+template <typename TOut, typename TIn>
+TOut CResample<TOut, TIn>::FilterOutputSample(int phase)
+{
+    const int numBranches = static_cast<int>(m_filterCoeffs.size());
+    while (phase >= numBranches)
+        phase -= numBranches;
+    const std::vector<double>& taps = m_filterCoeffs[phase < 0 ? 0 : phase];
+
+    double acc = 0.0;
+    for (int k = 0; k < m_numFiltCoeff; ++k) {
+        int slot = m_historyWriteIndex - 1 - k;
+        if (slot < 0)
+            slot += m_historySize;
+        acc += static_cast<double>(m_inHistory[slot]) * taps[k];
+    }
+    return static_cast<TOut>(acc);
+}
+
+// The engine for every pair of the six sample types; the block operation only for floating-point output.
+#define VDX_RESAMPLE_ALL_MEMBERS(TOut, TIn)                                                                   \
+    template CResample<TOut, TIn>::CResample(int, double, double, double);                                  \
+    template int CResample<TOut, TIn>::InitFilter(int, double, double, double);                             \
+    template void CResample<TOut, TIn>::Reset(size_t, size_t, double);                                      \
+    template void CResample<TOut, TIn>::DesignFilterBank(int, double, double);
+
+#define VDX_RESAMPLE_STREAMING_MEMBERS(TOut, TIn)                                                             \
+    template size_t CResample<TOut, TIn>::ResampleBlockwise(TOut*, size_t, const TIn*, size_t, size_t&, bool,  \
+                                                            bool&);                                           \
+    template TOut CResample<TOut, TIn>::FilterOutputSample(int);
+
+#define VDX_RESAMPLE_FOR_INPUTS(MACRO, TOut)                                                                  \
+    MACRO(TOut, char) MACRO(TOut, short) MACRO(TOut, int) MACRO(TOut, __int64) MACRO(TOut, float)           \
+    MACRO(TOut, double)
+
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_ALL_MEMBERS, char)
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_ALL_MEMBERS, short)
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_ALL_MEMBERS, int)
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_ALL_MEMBERS, __int64)
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_ALL_MEMBERS, float)
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_ALL_MEMBERS, double)
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_STREAMING_MEMBERS, float)
+VDX_RESAMPLE_FOR_INPUTS(VDX_RESAMPLE_STREAMING_MEMBERS, double)
+
+template class CWriteReadRingBuffer<char>;
+template class CWriteReadRingBuffer<short>;
+template class CWriteReadRingBuffer<int>;
+template class CWriteReadRingBuffer<__int64>;
+template class CWriteReadRingBuffer<float>;
+template class CWriteReadRingBuffer<double>;

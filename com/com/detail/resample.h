@@ -1,0 +1,75 @@
+// The streaming rational-factor resampler: a multi-phase FIR filter over a history ring of input samples,
+// producing into an output ring from which the caller's blocks are filled.
+#pragma once
+
+#include "com/com/detail/filterdesign.h"
+#include "com/com/writereadringbuffer.h"
+
+#include <cstddef>
+#include <vector>
+
+// TOut is the output sample type and comes first. Instantiated for all 36 pairs of char (signed 8 bit),
+// short, int, __int64, float and double; ResampleBlockwise and FilterOutputSample only for float and
+// double output.
+template <typename TOut, typename TIn>
+class CResample
+{
+public:
+    CResample(int interpolationFactor, double decimationFactor, double attenuation, double percentPass);
+
+    // Checks the parameters, designs the filter, grows the history when the filter needs more of it and
+    // returns the taps per branch. Leaves the stream position, the counters and the output ring alone.
+    int InitFilter(int interpolationFactor, double decimationFactor, double attenuation, double percentPass);
+
+    // Restarts the stream: empty history, output ring of 3 * maxOutBufferSize samples, counters 0.
+    void Reset(size_t maxOutBufferSize, size_t outputLimit, double startOffset);
+
+    // Consumes dataIn[dataInIndex ... dataInSize - 1] and delivers up to dataOutSize samples (whole blocks
+    // unless finishing, never beyond the output limit); done tells whether this input block is finished.
+    size_t ResampleBlockwise(TOut* dataOut, size_t dataOutSize, const TIn* dataIn, size_t dataInSize,
+                             size_t& dataInIndex, bool finish, bool& done);
+
+    // One output sample from the branch of the given phase and the newest nc history samples.
+    TOut FilterOutputSample(int phase);
+
+    void DesignFilterBank(int interpolationFactor, double designFactor, double beta);
+
+    const FilterBank& GetFilterCoeffs() const noexcept { return m_filterCoeffs; }
+    const std::vector<TIn>& GetHistory() const noexcept { return m_inHistory; }
+    int GetHistoryWriteIndex() const noexcept { return m_historyWriteIndex; }
+    int GetInterpolationFactor() const noexcept { return m_interpolationFactor; }
+    double GetDecimationFactor() const noexcept { return m_decimationFactor; }
+    double GetPassFreq() const noexcept { return m_passFreq; }
+    double GetStopFreq() const noexcept { return m_stopFreq; }
+    double GetPhase() const noexcept { return m_phase; }
+    size_t GetPendingOutput() const noexcept { return m_outRingBuffer.GetCount(); }
+
+private:
+    void PushHistory(TIn sample);
+    void GrowHistory(size_t wanted);
+    // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1.
+    size_t CountOutputsDue(size_t inputCount, size_t limit) const;
+
+    FilterBank m_filterCoeffs;
+    std::vector<TIn> m_inHistory;
+    CWriteReadRingBuffer<TOut> m_outRingBuffer;
+    int m_interpolationFactor = 1;
+    double m_decimationFactor = 1.0;
+    double m_passFreq = 0.25;
+    double m_stopFreq = 0.75;
+
+public:
+    // The owner reads the filter length directly.
+    int m_numFiltCoeff = 0;
+
+private:
+    int m_historyWriteIndex = 0;
+    int m_historySize = 0;
+    const int m_minHistorySize = 500;
+    double m_phase = 0.0;
+    size_t m_maxOutBufferSize = 0;
+    size_t m_outputLimit = 0;
+    size_t m_numInConsumed = 0;
+    size_t m_numOutProduced = 0;
+    size_t m_numOutDelivered = 0;
+};

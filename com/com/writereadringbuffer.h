@@ -1,0 +1,54 @@
+// A first-in, first-out ring of fixed capacity: the samples the resampler has produced and not yet delivered.
+#pragma once
+
+#include "tools/common/diagnostics/vorlexception.h"
+
+#include <cstddef>
+#include <vector>
+
+// The ring checks neither fullness nor emptiness on Write and Read: its user never reads more than
+// GetCount() values and never lets the count exceed GetCapacity().
+template <typename T>
+class CWriteReadRingBuffer
+{
+public:
+    // Gives the ring n slots, all set to value, and empties it.
+    void SetSize(size_t n, T value)
+    {
+        VORL_CHECK_AT_LINE(n > 0, kSetSizeCheckLine);
+        m_buffer.assign(n, value);
+        m_writePos = m_buffer.data();
+        m_readPos = m_buffer.data();
+        m_count = 0;
+    }
+
+    void Write(T value)
+    {
+        if (m_writePos == End())
+            m_writePos = m_buffer.data();
+        *m_writePos++ = value;
+        ++m_count;
+    }
+
+    T Read()
+    {
+        if (m_readPos == End())
+            m_readPos = m_buffer.data();
+        --m_count;
+        return *m_readPos++;
+    }
+
+    size_t GetCount() const noexcept { return m_count; }
+    size_t GetCapacity() const noexcept { return m_buffer.size(); }
+
+private:
+    // The line the size check reports, fixed for the error reports of the product line.
+    static constexpr int kSetSizeCheckLine = 35;
+
+    T* End() noexcept { return m_buffer.data() + m_buffer.size(); }
+
+    std::vector<T> m_buffer;
+    T* m_writePos = nullptr;
+    T* m_readPos = nullptr;
+    size_t m_count = 0;
+};
