@@ -121,10 +121,16 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     const size_t warm = boost::numeric_cast<size_t>(m_numFiltCoeff / 2);
     const size_t warmNow = m_numInConsumed < warm ? std::min(warm - m_numInConsumed, consumedNow) : 0;
 
-    // Refused before anything is consumed: the ring would overwrite samples not yet delivered (and before
-    // the first Reset it has no storage at all).
-    const size_t room = m_outRingBuffer.GetCapacity() - m_outRingBuffer.GetCount();
-    const size_t outputsDue = CountOutputsDue(consumedNow - warmNow, room);
+    // Samples beyond the output limit are never delivered: they are not kept, so that a stream fed past
+    // its limit cannot overrun the ring. What can still be delivered must fit; a block whose deliverable
+    // output would overwrite samples not yet delivered (or any output before the first Reset, when the
+    // ring has no storage) is refused before anything is consumed.
+    const size_t pending = m_outRingBuffer.GetCount();
+    size_t storable = m_numOutDelivered + pending < m_outputLimit ? m_outputLimit - m_numOutDelivered - pending : 0;
+    const size_t room = m_outRingBuffer.GetCapacity() - pending;
+    // Before the first Reset the ring has no storage, and any output is refused.
+    const size_t due = CountOutputsDue(consumedNow - warmNow, room);
+    const size_t outputsDue = m_outRingBuffer.GetCapacity() == 0 ? due : std::min(due, storable);
     VORL_CHECK_EXPLAIN(outputsDue <= room,
                        L"The output ring cannot hold the samples of this block: deliver pending samples in smaller "
                        L"input blocks, and call Reset before the first block.");
@@ -136,7 +142,10 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     while (dataInIndex < dataInSize) {
         PushHistory(dataIn[dataInIndex++]);
         while (L > m_phase) {
-            m_outRingBuffer.Write(FilterOutputSample(static_cast<int>(m_phase)));
+            if (storable > 0) {
+                m_outRingBuffer.Write(FilterOutputSample(static_cast<int>(m_phase)));
+                --storable;
+            }
             ++producedNow;
             m_phase += m_decimationFactor;
         }

@@ -340,7 +340,8 @@ TEST_P(ResampleDelivery, FollowsFinishDoneAndTheLimit)
     size_t index = 0;
     bool done = false;
     ASSERT_EQ(engine.ResampleBlockwise(out, 0, input.data(), input.size(), index, false, done), 0u);
-    ASSERT_EQ(engine.GetPendingOutput(), c.pending);
+    // Samples beyond the limit are not kept: they are never delivered.
+    ASSERT_EQ(engine.GetPendingOutput(), std::min(c.pending, c.outputLimit));
 
     index = 0;
     EXPECT_EQ(engine.ResampleBlockwise(out, c.dataOutSize, nullptr, 0, index, c.finish, done), c.firstCount);
@@ -354,9 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResampleDelivery,
     ::testing::Values(
         // pending, limit, size, finish -> first n, done, second n, done, left pending
-        DeliveryCase{8, 5, 10, true, 5, true, 0, true, 3},        // the limit cuts the delivery
-        DeliveryCase{8, 0, 10, true, 0, true, 0, true, 8},        // limit 0 delivers nothing
-        DeliveryCase{8, 0, 4, false, 0, true, 0, true, 8},
+        DeliveryCase{8, 5, 10, true, 5, true, 0, true, 0},        // the limit cuts the delivery
+        DeliveryCase{8, 0, 10, true, 0, true, 0, true, 0},        // limit 0 delivers nothing
+        DeliveryCase{8, 0, 4, false, 0, true, 0, true, 0},
         DeliveryCase{8, 100, 5, true, 5, false, 3, false, 0},     // finishing hands out the rest
         DeliveryCase{0, 100, 5, true, 0, true, 0, true, 0},       // finishing without pending samples
         DeliveryCase{8, 8, 8, true, 8, true, 0, true, 0},         // the limit reached exactly
@@ -365,6 +366,27 @@ INSTANTIATE_TEST_SUITE_P(
         DeliveryCase{12, 100, 5, false, 5, true, 5, true, 2},
         DeliveryCase{8, 100, 0, false, 0, true, 0, true, 8},      // dataOutSize 0
         DeliveryCase{8, 100, 0, true, 0, true, 0, true, 8}));
+
+// A stream fed on after its limit keeps being consumed without ever overrunning the ring.
+TEST(ResampleDelivery, FeedingPastTheLimitNeverOverrunsTheRing)
+{
+    CResample<double, short> engine(1, 1.0, 80, 0.9);
+    engine.Reset(4, 6, 0.0);
+    const std::vector<short> input = EngineTest::RandomSamples<short>(500, 5);
+    double out[4];
+    size_t delivered = 0;
+    for (size_t start = 0; start < input.size(); start += 20) {
+        size_t index = 0;
+        bool done = false;
+        delivered += engine.ResampleBlockwise(out, 4, input.data() + start, 20, index, false, done);
+        EXPECT_EQ(index, 20u);
+    }
+    EXPECT_EQ(delivered, 4u);
+    bool done = false;
+    size_t none = 0;
+    EXPECT_EQ(engine.ResampleBlockwise(out, 4, nullptr, 0, none, true, done), 2u);
+    EXPECT_TRUE(done);
+}
 
 TEST(ResampleDelivery, AnEmptyBlockOnlyDelivers)
 {
