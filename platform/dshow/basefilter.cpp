@@ -281,12 +281,6 @@ void CBaseFilter::IncrementPinVersion()
     InterlockedIncrement(&m_PinVersion);
 }
 
-BOOL CBaseFilter::IsActive()
-{
-    CAutoLock lock(m_pLock);
-    return m_State != State_Stopped;
-}
-
 BOOL CBaseFilter::IsStopped()
 {
     return m_State == State_Stopped;

@@ -55,8 +55,6 @@ public:
     BOOL IsConnected() const { return m_Connected != nullptr; }
     BOOL IsStopped() const { return m_pFilter->IsStopped(); }
     IPin* GetConnected() const { return m_Connected; }
-    LPCWSTR Name() const { return m_pName; }
-    const CMediaType& CurrentMediaType() const { return m_mt; }
 
 protected:
     HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
