@@ -192,12 +192,7 @@ HRESULT CBaseFilter::StreamTime(REFERENCE_TIME& rtStream)
 
 STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** ppEnum)
 {
-    CheckPointer(ppEnum, E_POINTER);
-    *ppEnum = nullptr;
-    auto* pEnum = new (std::nothrow) CEnumPins(this);
-    if (pEnum == nullptr)
-        return E_OUTOFMEMORY;
-    return GetInterface(pEnum, reinterpret_cast<void**>(ppEnum));
+    return CEnumPins::Create(this, ppEnum);
 }
 
 STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin)

@@ -61,6 +61,8 @@ protected:
     HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmtPartial, IEnumMediaTypes* pEnum);
     HRESULT AttemptConnection(IPin* pReceivePin, const CMediaType* pmt);
     HRESULT DisconnectInternal();
+    // Forgets the pin recorded for a connection that could not be completed.
+    void AbandonConnection();
 
     WCHAR* m_pName;
     IPin* m_Connected;             // one reference
