@@ -192,12 +192,7 @@ HRESULT CBaseFilter::StreamTime(REFERENCE_TIME& rtStream)
 
 STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** ppEnum)
 {
-    CheckPointer(ppEnum, E_POINTER);
-    *ppEnum = nullptr;
-    auto* pEnum = new (std::nothrow) CEnumPins(this);
-    if (pEnum == nullptr)
-        return E_OUTOFMEMORY;
-    return GetInterface(pEnum, reinterpret_cast<void**>(ppEnum));
+    return CEnumPins::Create(this, ppEnum);
 }
 
 STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin)
@@ -279,12 +274,6 @@ LONG CBaseFilter::GetPinVersion()
 void CBaseFilter::IncrementPinVersion()
 {
     InterlockedIncrement(&m_PinVersion);
-}
-
-BOOL CBaseFilter::IsActive()
-{
-    CAutoLock lock(m_pLock);
-    return m_State != State_Stopped;
 }
 
 BOOL CBaseFilter::IsStopped()

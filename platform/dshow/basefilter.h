@@ -48,16 +48,12 @@ public:
     virtual LPAMOVIESETUP_FILTER GetSetupData() { return nullptr; }
 
     void IncrementPinVersion();
-    BOOL IsActive();
     BOOL IsStopped();
     // Tells the graph's event sink; E_NOTIMPL when the filter is in no graph.
     HRESULT NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2);
     // Asks the graph to connect the pin again: IFilterGraph2::ReconnectEx with the type when
     // the graph has it, else IFilterGraph::Reconnect; E_NOINTERFACE outside a graph.
     HRESULT ReconnectPin(IPin* pPin, const AM_MEDIA_TYPE* pmt);
-
-    IFilterGraph* GetFilterGraph() const { return m_pGraph; }
-    LPCWSTR Name() const { return m_pName; }
 
 protected:
     FILTER_STATE m_State;

@@ -197,14 +197,7 @@ HRESULT CBaseInputPin::PassNotify(Quality& q)
 
 HRESULT CBaseInputPin::BreakConnect()
 {
-    if (m_pAllocator != nullptr) {
-        HRESULT hr = m_pAllocator->Decommit();
-        if (FAILED(hr))
-            return hr;
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
-    return S_OK;
+    return DecommitAndRelease(&m_pAllocator);
 }
 
 HRESULT CBaseInputPin::Inactive()

@@ -35,8 +35,6 @@ public:
     // VFW_E_RUNTIME_ERROR after a run-time error.
     virtual HRESULT CheckStreaming();
 
-    BOOL IsFlushing() const { return m_bFlushing; }
-    BOOL IsReadOnly() const { return m_bReadOnly; }
     AM_SAMPLE2_PROPERTIES* SampleProps() { return &m_SampleProps; }
 
 protected:

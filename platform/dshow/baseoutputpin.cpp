@@ -43,12 +43,9 @@ HRESULT CBaseOutputPin::CheckConnect(IPin* pPin)
 
 HRESULT CBaseOutputPin::BreakConnect()
 {
-    if (m_pAllocator != nullptr) {
-        HRESULT hr = m_pAllocator->Decommit();
-        if (FAILED(hr))
-            return hr;
-        ReleaseAndClear(&m_pAllocator);
-    }
+    HRESULT hr = DecommitAndRelease(&m_pAllocator);
+    if (FAILED(hr))
+        return hr;
     if (m_pInputPin != nullptr) {
         m_pInputPin->Release();
         m_pInputPin = nullptr;

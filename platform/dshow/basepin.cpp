@@ -163,9 +163,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
             pReceivePin->Disconnect();
         }
     }
-    m_Connected->Release();
-    m_Connected = nullptr;
-    BreakConnect();
+    AbandonConnection();
     return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
@@ -202,10 +200,15 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
         if (SUCCEEDED(hr))
             return S_OK;
     }
+    AbandonConnection();
+    return hr;
+}
+
+void CBasePin::AbandonConnection()
+{
     m_Connected->Release();
     m_Connected = nullptr;
     BreakConnect();
-    return hr;
 }
 
 STDMETHODIMP CBasePin::Disconnect()
@@ -295,12 +298,7 @@ STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 
 STDMETHODIMP CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
 {
-    CheckPointer(ppEnum, E_POINTER);
-    *ppEnum = nullptr;
-    auto* pEnum = new (std::nothrow) CEnumMediaTypes(this);
-    if (pEnum == nullptr)
-        return E_OUTOFMEMORY;
-    return GetInterface(pEnum, reinterpret_cast<void**>(ppEnum));
+    return CEnumMediaTypes::Create(this, ppEnum);
 }
 
 STDMETHODIMP CBasePin::QueryInternalConnections(IPin**, ULONG*)

@@ -55,14 +55,14 @@ public:
     BOOL IsConnected() const { return m_Connected != nullptr; }
     BOOL IsStopped() const { return m_pFilter->IsStopped(); }
     IPin* GetConnected() const { return m_Connected; }
-    LPCWSTR Name() const { return m_pName; }
-    const CMediaType& CurrentMediaType() const { return m_mt; }
 
 protected:
     HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
     HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmtPartial, IEnumMediaTypes* pEnum);
     HRESULT AttemptConnection(IPin* pReceivePin, const CMediaType* pmt);
     HRESULT DisconnectInternal();
+    // Forgets the pin recorded for a connection that could not be completed.
+    void AbandonConnection();
 
     WCHAR* m_pName;
     IPin* m_Connected;             // one reference

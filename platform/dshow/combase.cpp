@@ -2,7 +2,7 @@
 
 volatile LONG CBaseObject::m_cObjects = 0;
 
-CBaseObject::CBaseObject(LPCWSTR pName) : m_pName(pName)
+CBaseObject::CBaseObject(LPCWSTR)
 {
     InterlockedIncrement(&m_cObjects);
 }

@@ -17,16 +17,15 @@ struct INonDelegatingUnknown
 class CBaseObject
 {
 public:
+    // The name is for a reader of the code only: it is not kept.
     explicit CBaseObject(LPCWSTR pName);
     CBaseObject(const CBaseObject&) = delete;
     CBaseObject& operator=(const CBaseObject&) = delete;
     virtual ~CBaseObject();
 
     static LONG ObjectsActive();
-    LPCWSTR ObjectName() const { return m_pName; }
 
 private:
-    LPCWSTR m_pName;
     static volatile LONG m_cObjects;
 };
 

@@ -85,32 +85,33 @@ HRESULT ForEachTemplate(F fn)
     return S_OK;
 }
 
-HRESULT RegisterSetupRecords(BOOL bRegister)
+// Creates the mapper of the given class and registers (or removes) the setup record of every
+// template that has one with it.
+template <class TMapper, class TRegister>
+HRESULT RegisterSetupRecordsWith(REFCLSID clsidMapper, REFIID iidMapper, BOOL bRegister, TRegister registerRecord)
 {
-    IFilterMapper2* pMapper2 = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                  reinterpret_cast<void**>(&pMapper2));
-    if (SUCCEEDED(hr)) {
-        hr = ForEachTemplate([&](const CFactoryTemplate& entry) {
-            return entry.m_pAMovieSetup_Filter == nullptr
-                       ? S_OK
-                       : AMovieSetupRegisterFilter2(entry.m_pAMovieSetup_Filter, pMapper2, bRegister);
-        });
-        pMapper2->Release();
-        return hr;
-    }
-    IFilterMapper* pMapper = nullptr;
-    hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
-                          reinterpret_cast<void**>(&pMapper));
+    TMapper* pMapper = nullptr;
+    HRESULT hr = CoCreateInstance(clsidMapper, nullptr, CLSCTX_INPROC_SERVER, iidMapper,
+                                  reinterpret_cast<void**>(&pMapper));
     if (FAILED(hr))
         return hr;
     hr = ForEachTemplate([&](const CFactoryTemplate& entry) {
-        return entry.m_pAMovieSetup_Filter == nullptr
-                   ? S_OK
-                   : RegisterWithFilterMapper(entry.m_pAMovieSetup_Filter, pMapper, bRegister);
+        return entry.m_pAMovieSetup_Filter == nullptr ? S_OK
+                                                      : registerRecord(entry.m_pAMovieSetup_Filter, pMapper, bRegister);
     });
     pMapper->Release();
     return hr;
+}
+
+// IFilterMapper2, or the older IFilterMapper where the system lacks it.
+HRESULT RegisterSetupRecords(BOOL bRegister)
+{
+    HRESULT hr = RegisterSetupRecordsWith<IFilterMapper2>(CLSID_FilterMapper2, IID_IFilterMapper2, bRegister,
+                                                          AMovieSetupRegisterFilter2);
+    if (hr != REGDB_E_CLASSNOTREG && hr != E_NOINTERFACE)
+        return hr;
+    return RegisterSetupRecordsWith<IFilterMapper>(CLSID_FilterMapper, IID_IFilterMapper, bRegister,
+                                                   RegisterWithFilterMapper);
 }
 
 } // namespace

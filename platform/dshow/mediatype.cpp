@@ -94,7 +94,8 @@ void CMediaType::ResetFormatBuffer()
 
 BOOL CMediaType::IsPartiallySpecified() const
 {
-    return majortype == GUID_NULL || subtype == GUID_NULL || formattype == GUID_NULL;
+    // The subtype is not looked at: with a format type given, the type counts as complete.
+    return majortype == GUID_NULL || formattype == GUID_NULL;
 }
 
 BOOL CMediaType::MatchesPartial(const CMediaType* pPartial) const

@@ -40,9 +40,10 @@ public:
     BYTE* AllocFormatBuffer(ULONG length);
     void ResetFormatBuffer();
 
-    // A major type or format type of GUID_NULL (or a GUID_NULL subtype) leaves that part open.
+    // A major type or format type of GUID_NULL; a GUID_NULL subtype alone does not count.
     BOOL IsPartiallySpecified() const;
-    // The parts that the partial type fixes are the same in this type.
+    // The parts that the partial type fixes (those not GUID_NULL, with the format block when
+    // the format type is fixed) are the same in this type.
     BOOL MatchesPartial(const CMediaType* pPartial) const;
 
     // Back to the empty type: no format block, fixed-size samples of one byte.

@@ -99,24 +99,22 @@ STDMETHODIMP CMediaSample::SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* p
 
 STDMETHODIMP CMediaSample::IsSyncPoint()
 {
-    return (m_dwFlags & AM_SAMPLE_SPLICEPOINT) != 0 ? S_OK : S_FALSE;
+    return FlagState(AM_SAMPLE_SPLICEPOINT);
 }
 
 STDMETHODIMP CMediaSample::SetSyncPoint(BOOL bIsSyncPoint)
 {
-    SetFlag(AM_SAMPLE_SPLICEPOINT, bIsSyncPoint);
-    return S_OK;
+    return SetFlag(AM_SAMPLE_SPLICEPOINT, bIsSyncPoint);
 }
 
 STDMETHODIMP CMediaSample::IsPreroll()
 {
-    return (m_dwFlags & AM_SAMPLE_PREROLL) != 0 ? S_OK : S_FALSE;
+    return FlagState(AM_SAMPLE_PREROLL);
 }
 
 STDMETHODIMP CMediaSample::SetPreroll(BOOL bIsPreroll)
 {
-    SetFlag(AM_SAMPLE_PREROLL, bIsPreroll);
-    return S_OK;
+    return SetFlag(AM_SAMPLE_PREROLL, bIsPreroll);
 }
 
 STDMETHODIMP_(LONG) CMediaSample::GetActualDataLength()
@@ -158,13 +156,12 @@ STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE* pMediaType)
 
 STDMETHODIMP CMediaSample::IsDiscontinuity()
 {
-    return (m_dwFlags & AM_SAMPLE_DATADISCONTINUITY) != 0 ? S_OK : S_FALSE;
+    return FlagState(AM_SAMPLE_DATADISCONTINUITY);
 }
 
 STDMETHODIMP CMediaSample::SetDiscontinuity(BOOL bDiscontinuity)
 {
-    SetFlag(AM_SAMPLE_DATADISCONTINUITY, bDiscontinuity);
-    return S_OK;
+    return SetFlag(AM_SAMPLE_DATADISCONTINUITY, bDiscontinuity);
 }
 
 STDMETHODIMP CMediaSample::GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd)
@@ -246,12 +243,18 @@ STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbPrope
     return S_OK;
 }
 
-void CMediaSample::SetFlag(DWORD flag, BOOL on)
+HRESULT CMediaSample::SetFlag(DWORD flag, BOOL on)
 {
     if (on)
         m_dwFlags |= flag;
     else
         m_dwFlags &= ~flag;
+    return S_OK;
+}
+
+HRESULT CMediaSample::FlagState(DWORD flag) const
+{
+    return (m_dwFlags & flag) != 0 ? S_OK : S_FALSE;
 }
 
 // ---- CMemAllocator ----
@@ -388,6 +391,18 @@ void CMemAllocator::FreeIdleMemory()
         delete pSample;
     m_freeSamples.clear();
     m_memory.clear();
+}
+
+HRESULT DecommitAndRelease(IMemAllocator** ppAllocator)
+{
+    if (*ppAllocator == nullptr)
+        return S_OK;
+    HRESULT hr = (*ppAllocator)->Decommit();
+    if (FAILED(hr))
+        return hr;
+    (*ppAllocator)->Release();
+    *ppAllocator = nullptr;
+    return S_OK;
 }
 
 HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator)

@@ -49,7 +49,9 @@ public:
     void ResetProperties();
 
 private:
-    void SetFlag(DWORD flag, BOOL on);
+    HRESULT SetFlag(DWORD flag, BOOL on);
+    // S_OK when the flag is set, else S_FALSE: the answer of the Is... methods.
+    HRESULT FlagState(DWORD flag) const;
 
     volatile LONG m_cRef;
     CMemAllocator* m_pAllocator;
@@ -97,6 +99,9 @@ private:
     std::vector<std::vector<BYTE>> m_memory;  // one block per sample while any sample exists
     LONG m_lOutstanding;                      // samples handed out and not yet returned
 };
+
+// Decommits the allocator and drops the reference; on a failed Decommit it is kept.
+HRESULT DecommitAndRelease(IMemAllocator** ppAllocator);
 
 // A new CMemAllocator with a reference for the caller.
 HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator);

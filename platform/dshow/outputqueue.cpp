@@ -134,7 +134,6 @@ void COutputQueue::Perform(const Item& item)
         m_pPin->NewSegment(item.tStart, item.tStop, item.dRate);
         break;
     case ItemKind::Sample:
-    case ItemKind::SendAnyway:
         break;
     }
 }
@@ -172,21 +171,12 @@ void COutputQueue::EOS()
         Enqueue(Item{ItemKind::EndOfStream, nullptr, 0, 0, 0.0});
         return;
     }
-    std::vector<IMediaSample*> batch;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        batch.swap(m_batch);
-    }
-    DeliverBatch(batch);
+    SendWaitingBatch();
     m_pPin->EndOfStream();
 }
 
-void COutputQueue::SendAnyway()
+void COutputQueue::SendWaitingBatch()
 {
-    if (IsQueued()) {
-        Enqueue(Item{ItemKind::SendAnyway, nullptr, 0, 0, 0.0});
-        return;
-    }
     std::vector<IMediaSample*> batch;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -202,7 +192,7 @@ void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, doubl
         Enqueue(item);
         return;
     }
-    SendAnyway();
+    SendWaitingBatch();
     Perform(item);
 }
 
@@ -247,19 +237,6 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
     DeliverBatch(batch);
     std::lock_guard<std::mutex> relock(m_mutex);
     return m_hr;
-}
-
-void COutputQueue::Reset()
-{
-    DiscardPending();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_hr = S_OK;
-}
-
-BOOL COutputQueue::IsIdle()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queue.empty() && m_batch.empty() && !m_bDelivering;
 }
 
 void COutputQueue::DiscardPending()

@@ -18,7 +18,7 @@ class COutputQueue
 public:
     // bAuto: make a worker thread only when the pin's Receive can block (ReceiveCanBlock);
     // otherwise bQueue decides. Samples go out in batches of at most lBatchSize; with
-    // bBatchExact a batch waits until it is full (or until SendAnyway, EOS or NewSegment),
+    // bBatchExact a batch waits until it is full (or until EOS or NewSegment),
     // without it whatever has arrived is sent. lListSize is a hint for the queue's size,
     // dwPriority the worker thread's priority. Failures are written to phr.
     COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE, LONG lBatchSize = 1,
@@ -34,21 +34,16 @@ public:
     // Waits until nothing from before the flush is being sent, then passes the end on.
     void EndFlush();
     void EOS();
-    void SendAnyway();
     void NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
 
     // Each takes over one reference on every sample given. The result is S_OK until the pin
-    // refuses a batch; from then on that result, and samples are dropped, until EndFlush or Reset.
+    // refuses a batch; from then on that result, and samples are dropped, until EndFlush.
     HRESULT Receive(IMediaSample* pSample);
     HRESULT ReceiveMultiple(IMediaSample** ppSamples, long nSamples, long* nSamplesProcessed);
-
-    // Drops what is waiting and forgets a refusal of the pin.
-    void Reset();
-    BOOL IsIdle();
     BOOL IsQueued() const { return m_worker.joinable(); }
 
 private:
-    enum class ItemKind { Sample, EndOfStream, NewSegment, SendAnyway };
+    enum class ItemKind { Sample, EndOfStream, NewSegment };
     struct Item
     {
         ItemKind kind;
@@ -63,6 +58,8 @@ private:
     // Sends out the samples, at most lBatchSize to a call, and releases them (the lock is not held).
     void DeliverBatch(std::vector<IMediaSample*>& batch);
     void Perform(const Item& item);
+    // Without a thread: sends the samples that wait for a full batch.
+    void SendWaitingBatch();
     void DiscardPending();
     static void ReleaseSamples(std::vector<IMediaSample*>& samples);
 

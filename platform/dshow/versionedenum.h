@@ -16,9 +16,15 @@ template <class TEnum, class TItem, class TSource, class TTraits>
 class CVersionedEnumerator final : public TEnum
 {
 public:
-    explicit CVersionedEnumerator(TSource* pSource)
-        : CVersionedEnumerator(pSource, 0, TTraits::Version(pSource))
+    // A new enumerator at the start of the source's current contents, with one reference.
+    static HRESULT Create(TSource* pSource, TEnum** ppEnum)
     {
+        CheckPointer(ppEnum, E_POINTER);
+        *ppEnum = nullptr;
+        auto* pEnum = new (std::nothrow) CVersionedEnumerator(pSource, 0, TTraits::Version(pSource));
+        if (pEnum == nullptr)
+            return E_OUTOFMEMORY;
+        return GetInterface(static_cast<TEnum*>(pEnum), reinterpret_cast<void**>(ppEnum));
     }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override

@@ -336,3 +336,19 @@ TEST_F(FilterGraphTest, ReconnectPinHasTheGraphConnectThePinAgain)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilterGraphTest, AFilterRegistersItsOwnSetupRecord)
+{
+    ComRef<IAMovieSetup> setup;
+    ASSERT_EQ(CoCreateInstance(CLSID_DshowTestSink, nullptr, CLSCTX_INPROC_SERVER, IID_IAMovieSetup, setup.OutVoid()),
+              S_OK);
+    ASSERT_EQ(setup->Unregister(), S_OK);
+    EXPECT_FALSE(FindInFilterCategory(CLSID_DshowTestSink));
+    EXPECT_EQ(setup->Unregister(), S_OK) << "removing a record that is not there";
+    ASSERT_EQ(setup->Register(), S_OK);
+    EXPECT_TRUE(FindInFilterCategory(CLSID_DshowTestSink));
+}
+
+} // namespace

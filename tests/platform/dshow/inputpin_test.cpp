@@ -172,7 +172,6 @@ TEST_F(InputPinTest, StateAndFlushDecideWhetherASampleIsTaken)
     EXPECT_EQ(m_memInput->Receive(sample.Get()), VFW_E_WRONG_STATE);
     ASSERT_EQ(m_sink->Pause(), S_OK);
     ASSERT_EQ(m_in->BeginFlush(), S_OK);
-    EXPECT_TRUE(m_pInputPin->IsFlushing());
     EXPECT_EQ(m_memInput->Receive(sample.Get()), S_FALSE);
     ASSERT_EQ(m_in->EndFlush(), S_OK);
     EXPECT_EQ(m_memInput->Receive(sample.Get()), S_OK);
@@ -193,7 +192,6 @@ TEST_F(InputPinTest, TheAllocatorIsTheLayersUntilAnotherIsNotified)
     ASSERT_EQ(m_memInput->GetAllocator(again.Out()), S_OK);
     EXPECT_EQ(offered.Get(), again.Get());
     ASSERT_EQ(m_memInput->NotifyAllocator(m_allocator.Get(), TRUE), S_OK);
-    EXPECT_TRUE(m_pInputPin->IsReadOnly());
     ASSERT_EQ(m_memInput->GetAllocator(again.Out()), S_OK);
     EXPECT_EQ(again.Get(), m_allocator.Get());
     ALLOCATOR_PROPERTIES props{};

@@ -107,9 +107,12 @@ TEST(CMediaTypeTest, PartialTypesMatchOnTheirFixedParts)
     CMediaType otherMajor(&kOtherMajor);
     EXPECT_FALSE(full.MatchesPartial(&otherMajor));
 
-    CMediaType withFormat = TestType(kMajor, GUID_NULL, kFormat, 0x55);
-    EXPECT_TRUE(withFormat.IsPartiallySpecified());
-    EXPECT_TRUE(full.MatchesPartial(&withFormat));
+    CMediaType subtypeOpen = TestType(kMajor, GUID_NULL, kFormat, 0x55);
+    EXPECT_FALSE(subtypeOpen.IsPartiallySpecified()) << "a format type makes the type complete";
+    EXPECT_TRUE(full.MatchesPartial(&subtypeOpen));
+    CMediaType formatOnly = TestType(GUID_NULL, GUID_NULL, kFormat, 0x55);
+    EXPECT_TRUE(formatOnly.IsPartiallySpecified());
+    EXPECT_TRUE(full.MatchesPartial(&formatOnly));
     CMediaType otherBytes = TestType(GUID_NULL, GUID_NULL, kFormat, 0x56);
     EXPECT_FALSE(full.MatchesPartial(&otherBytes));
 }

@@ -196,9 +196,12 @@ TEST_F(DirectPairTest, StopEndsAStreamInTheMiddle)
     ASSERT_EQ(m_sourceControl->SetStream(10000000, 16), S_OK);
     ASSERT_EQ(m_out->Connect(m_in.Get(), nullptr), S_OK);
     PauseBoth();
-    Sleep(20);
-    EXPECT_EQ(m_source->Stop(), S_OK);
     long count = 0, endOfStream = 0;
+    for (int wait = 0; wait < 500 && count == 0; ++wait) {
+        Sleep(10);
+        m_sinkRecords->GetSampleCount(&count);
+    }
+    EXPECT_EQ(m_source->Stop(), S_OK);
     m_sinkRecords->GetSampleCount(&count);
     m_sinkRecords->GetEndOfStreamCount(&endOfStream);
     EXPECT_GT(count, 0);
