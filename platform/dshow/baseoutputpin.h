@@ -21,11 +21,12 @@ public:
     // of InitAllocator; the receiver is told of the choice with NotifyAllocator.
     virtual HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc);
     virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
-    virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
     // An empty sample from the agreed allocator; it may block until one is free.
     virtual HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
                                       REFERENCE_TIME* pEndTime, DWORD dwFlags);
     virtual HRESULT Deliver(IMediaSample* pSample);
+    // The allocator of this layer.
+    virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
     virtual HRESULT DeliverEndOfStream();
     virtual HRESULT DeliverBeginFlush();
     virtual HRESULT DeliverEndFlush();

@@ -1,4 +1,5 @@
 #include "classfactory.h"
+#include "notregistered.h"
 #include "setup.h"
 
 #include <string>

@@ -1,12 +1,8 @@
 #include "combase.h"
+#include "notregistered.h"
 #include "setup.h"
 
 #include <vector>
-
-bool IsNotRegistered(HRESULT hr)
-{
-    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-}
 
 HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pFilter, IFilterMapper2* pMapper, BOOL bRegister)
 {

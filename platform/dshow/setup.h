@@ -35,9 +35,6 @@ typedef AMOVIESETUP_FILTER* LPAMOVIESETUP_FILTER;
 HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pFilter, IFilterMapper2* pMapper,
                                    BOOL bRegister);
 
-// A filter mapper's or the registry's way of saying that there was nothing to remove.
-bool IsNotRegistered(HRESULT hr);
-
 // Registers every class of g_Templates: the COM keys CLSID\{...} (name, InprocServer32 with the
 // module's path and ThreadingModel "Both"), then the setup records through IFilterMapper2, or
 // IFilterMapper where that is missing. bRegister FALSE removes the records, then the keys.

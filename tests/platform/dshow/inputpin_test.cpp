@@ -221,6 +221,17 @@ TEST_F(InputPinTest, QualityMessagesGoToTheSinkOrUpstream)
     m_in->Disconnect();
 }
 
+TEST_F(InputPinTest, APinsNonDelegatingIdentityIsItsAddress)
+{
+    // Pins hand out their object address as their own identity.
+    EXPECT_EQ(static_cast<void*>(static_cast<INonDelegatingUnknown*>(m_pInputPin)), static_cast<void*>(m_pInputPin));
+    ComRef<IBaseFilter> source = CreateFilter<IBaseFilter>(CreateDshowTestSource, IID_IBaseFilter);
+    ComRef<IPin> out = FirstPin(source.Get());
+    auto* pOutputPin = dynamic_cast<CBaseOutputPin*>(out.Get());
+    ASSERT_NE(pOutputPin, nullptr);
+    EXPECT_EQ(static_cast<void*>(static_cast<INonDelegatingUnknown*>(pOutputPin)), static_cast<void*>(pOutputPin));
+}
+
 TEST_F(InputPinTest, TheOutputPinMakesItsOwnAllocatorWhenTheReceiverHasNone)
 {
     ComRef<IBaseFilter> source = CreateFilter<IBaseFilter>(CreateDshowTestSource, IID_IBaseFilter);
