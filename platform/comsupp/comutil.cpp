@@ -1,5 +1,5 @@
 // The string conversions of the COM support library that mingw-w64's comutil.h declares but
-// does not supply: 8-bit texts in the thread's ANSI code page.
+// does not supply: 8-bit texts in the system's ANSI code page (CP_ACP).
 #include <comutil.h>
 
 #include <new>

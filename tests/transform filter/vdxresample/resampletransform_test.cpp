@@ -92,6 +92,35 @@ TEST(ResampleTransform, InitRefusesAnEmptyOutputBufferAndBadDesigns)
               L"This condition is false:\n\n   'percentPass >= 0.01 && percentPass <= 0.99'");
 }
 
+TEST(ResampleTransform, AnInitTheEngineRejectsLeavesNoEngineBehind)
+{
+    CComThreadScope com;
+    const auto transform = MakeTransform<short, float>();
+    EXPECT_EQ(transform->Init(kHalve, 16, 100, 80, 0.995), E_VORL_ASSERTION);
+    TakeErrorInfo();
+    EXPECT_EQ(transform->Reset(0.0), E_VORL_ASSERTION);
+    EXPECT_EQ(TakeErrorInfo().description, L"This pointer is NULL:\n\n   'm_resample'");
+}
+
+// A second Init redesigns the running engine: a new engine would have no output ring until a Reset.
+TEST(ResampleTransform, ASecondInitRedesignsTheEngineInPlace)
+{
+    CComThreadScope com;
+    const auto transform = MakeTransform<short, double>();
+    ASSERT_EQ(transform->Init(kHalve, 8, 100, 80, 0.9), S_OK);
+    ASSERT_EQ(transform->Reset(0.0), S_OK);
+    const boost::rational<int> other(3, 2);
+    ASSERT_EQ(transform->Init(other, 8, 100, 60, 0.8), S_OK);
+    const int freshPreroll = MakeTransform<short, double>()->GetPreRoll(other, 60, 0.8);
+    EXPECT_EQ(transform->GetPreRoll(other, 60, 0.8), freshPreroll);
+    std::vector<short> in(4);
+    std::vector<double> out(8);
+    UINT index = 0;
+    UINT count = 0;
+    bool done = false;
+    EXPECT_EQ(transform->Transform(false, &done, in.data(), 4, &index, out.data(), 8, &count), S_OK);
+}
+
 class StartedTransform : public ::testing::Test
 {
 protected:

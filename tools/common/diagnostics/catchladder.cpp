@@ -5,6 +5,7 @@
 
 #include <comdef.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace Vorlane {
@@ -33,8 +34,8 @@ private:
     void* m_block;
 };
 
-// Storage for the exception hook that is never destroyed. Before its load-time construction
-// it is all zero, which a std::function reads as empty.
+// Storage for the exception hook that is never destroyed, so that the records, which are
+// destroyed after it at unload, still find it. It is used only once it has been built.
 union HookStorage
 {
     HookStorage() {}
@@ -44,9 +45,15 @@ union HookStorage
 
 HookStorage g_hookStorage;
 
+std::atomic<bool> g_hookBuilt{false};
+
 struct CHookInitializer
 {
-    CHookInitializer() { new (&g_hookStorage.hook) std::function<void(CVorlException&)>([](CVorlException&) {}); }
+    CHookInitializer()
+    {
+        new (&g_hookStorage.hook) std::function<void(CVorlException&)>([](CVorlException&) {});
+        g_hookBuilt.store(true, std::memory_order_release);
+    }
 };
 
 } // namespace
@@ -65,6 +72,12 @@ std::function<void(CVorlException&)>& ExceptionHook = g_hookStorage.hook;
 namespace {
 const CHookInitializer hookInitializer VORL_LOAD_TIME_ORDER(kLoadOrderExceptionRecords);
 } // namespace
+
+void CallExceptionHook(CVorlException& exception)
+{
+    if (g_hookBuilt.load(std::memory_order_acquire) && ExceptionHook)
+        ExceptionHook(exception);
+}
 
 const CVorlException& GetOutOfMemoryException(int kind)
 {

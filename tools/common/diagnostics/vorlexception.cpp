@@ -83,8 +83,7 @@ CVorlException& CVorlException::operator=(const CVorlException& other)
 
 CVorlException::~CVorlException()
 {
-    if (Exception::ExceptionHook)
-        Exception::ExceptionHook(*this);
+    Exception::CallExceptionHook(*this);
 }
 
 void CVorlException::SetFromCode(HRESULT code, ATL::CComPtr<IErrorInfo> errorInfo)

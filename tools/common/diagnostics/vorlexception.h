@@ -81,6 +81,8 @@ namespace Exception {
 // Called with every CVorlException that is destroyed; holds a callable that does nothing.
 // It is never destroyed, so that exceptions destroyed late at unload still find it.
 extern std::function<void(CVorlException&)>& ExceptionHook;
+// Calls the hook once it has been built at load time.
+void CallExceptionHook(CVorlException& exception);
 
 // "Function: '%s()'   \nFile: '%s'   \nLine: %d"; the thread's last-error value is kept.
 // The function name may be the compiler's full signature: it is reduced to the qualified name.
