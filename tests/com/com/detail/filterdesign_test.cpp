@@ -75,6 +75,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, KaiserParametersTable,
                                            KaiserCase{140, 0.005, 14.468158, 1839},
                                            KaiserCase{30, 0.05, 2.1166249, 31}));
 
+// The order of the operations is part of the result: these are the defining expressions,
+// evaluated in the order given, and must match to the last bit.
+TEST(DesignArithmetic, FollowsTheGivenOrderOfOperations)
+{
+    double beta = 0.0;
+    CalcKaiserParameters(80, 0.05, beta);
+    EXPECT_EQ(beta, (80 - 8.71) * 0.1102);
+    CalcKaiserParameters(30, 0.05, beta);
+    EXPECT_EQ(beta, std::pow(30.0 - 21, 0.4) * 0.5842 + (30.0 - 21) * 0.07886);
+    const FilterDesign design = PlanFilterDesign(1, 2.0, 80, 0.9);
+    EXPECT_EQ(design.transitionWidth, (2.0 - 0.9) / (2.0 + 2.0) - 0.9 / (2.0 + 2.0));
+    int L = 2000001;
+    double M = 4.0;
+    NormalizeFactors(L, M);
+    EXPECT_EQ(M, (1000000.0 / 2000001) * 4.0);
+}
+
 struct DesignCase
 {
     int L;
@@ -147,8 +164,9 @@ TEST(DesignBound, AdmitsLargeFactors)
 TEST(BesselI0, FollowsItsSeriesAndIsZeroWhenNotFinite)
 {
     EXPECT_EQ(BesselI0(0.0), 1.0);
-    EXPECT_NEAR(BesselI0(1.0), 1.2660658777520082, 1e-7);
-    EXPECT_NEAR(BesselI0(7.856158) / 1.0, 360.0, 60.0);
+    // The values of the series with its stopping rule, not of the function itself.
+    EXPECT_EQ(BesselI0(1.0), 1.2660658772786457);
+    EXPECT_EQ(BesselI0(7.856158), 373.7796430285843);
     EXPECT_EQ(BesselI0(std::numeric_limits<double>::infinity()), 0.0);
     EXPECT_EQ(BesselI0(std::numeric_limits<double>::quiet_NaN()), 0.0);
 }
