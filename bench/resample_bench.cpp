@@ -36,6 +36,8 @@ struct Options
 {
     size_t samples = 10000000;
     int runs = 5;
+    bool baseline = true;
+    std::vector<ResampleKernel::Path> paths;
 };
 
 struct Measurement
@@ -45,14 +47,16 @@ struct Measurement
     uint64_t hash = 0;
 };
 
-uint64_t HashOutputs(uint64_t hash, const double* values, size_t count)
+// Adds a block of outputs to the fingerprint of the stream: every bit pattern weighted by its position,
+// cheap enough not to weigh on the figures.
+void AddOutputs(Measurement& m, const double* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         uint64_t bits;
         std::memcpy(&bits, &values[i], sizeof bits);
-        hash = (hash ^ bits) * 1099511628211ull;
+        m.hash += bits * (2 * (m.outputs + i) + 1);
     }
-    return hash;
+    m.outputs += count;
 }
 
 template <typename Work>
@@ -70,15 +74,13 @@ Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& in
     engine.Reset(kOutputBlock, SIZE_MAX, 0.0);
     std::vector<double> out(kOutputBlock);
     Measurement m;
-    m.hash = 14695981039346656037ull;
     for (size_t position = 0; position < input.size(); position += kInputBlock) {
         size_t index = 0;
         bool done = false;
         const size_t size = std::min(kInputBlock, input.size() - position);
         size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, input.data() + position, size, index, false, done);
         while (n > 0) {
-            m.hash = HashOutputs(m.hash, out.data(), n);
-            m.outputs += n;
+            AddOutputs(m, out.data(), n);
             index = 0;
             n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, false, done);
         }
@@ -86,8 +88,7 @@ Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& in
     for (bool done = false; !done;) {
         size_t index = 0;
         const size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, true, done);
-        m.hash = HashOutputs(m.hash, out.data(), n);
-        m.outputs += n;
+        AddOutputs(m, out.data(), n);
     }
     return m;
 }
@@ -99,7 +100,6 @@ Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timin
     const TIn* first = padded.data() + (timing.numFiltCoeff - 1);
     std::vector<double> out(kOutputBlock);
     Measurement m;
-    m.hash = 14695981039346656037ull;
     size_t filled = 0;
     for (int64_t index = 0;; ++index) {
         const PlainResampler::OutputPosition p = PlainResampler::PositionOf(timing, index);
@@ -107,13 +107,11 @@ Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timin
             break;
         out[filled++] = PlainResampler::DotProduct(bank[p.branch], first + p.newestInput);
         if (filled == kOutputBlock) {
-            m.hash = HashOutputs(m.hash, out.data(), filled);
-            m.outputs += filled;
+            AddOutputs(m, out.data(), filled);
             filled = 0;
         }
     }
-    m.hash = HashOutputs(m.hash, out.data(), filled);
-    m.outputs += filled;
+    AddOutputs(m, out.data(), filled);
     return m;
 }
 
@@ -134,6 +132,17 @@ std::vector<TIn> RandomInput(size_t count)
     return input;
 }
 
+template <typename Work>
+double MedianSeconds(int runs, Measurement& last, Work&& work)
+{
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        last = Timed(work);
+        seconds.push_back(last.seconds);
+    }
+    return Median(seconds);
+}
+
 template <typename TIn>
 void BenchInput(const char* typeName, const Options& options)
 {
@@ -141,29 +150,44 @@ void BenchInput(const char* typeName, const Options& options)
     for (const Design& d : kDesigns) {
         CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
         const int nc = engine.m_numFiltCoeff;
-        const PlainResampler::Timing timing{engine.GetInterpolationFactor(), static_cast<int>(engine.GetDecimationFactor()),
-                                            nc, 0};
-        const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
-        std::vector<double> engineSeconds, plainSeconds;
-        Measurement engineRun, plainRun;
-        for (int run = 0; run < options.runs; ++run) {
-            engineRun = Timed([&] { return RunEngine(engine, input); });
-            plainRun = Timed([&] { return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size()); });
-            engineSeconds.push_back(engineRun.seconds);
-            plainSeconds.push_back(plainRun.seconds);
+        const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
+                                            static_cast<int>(engine.GetDecimationFactor()), nc, 0};
+        Measurement plainRun;
+        double plainTime = 0.0;
+        if (options.baseline) {
+            const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
+            plainTime = MedianSeconds(options.runs, plainRun, [&] {
+                return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size());
+            });
+            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s\n", typeName, d.L, d.M,
+                        d.attenuation, d.percentPass, nc, "baseline", plainRun.outputs / plainTime * 1e-6,
+                        plainRun.outputs * double(nc) / plainTime * 1e-9);
         }
-        const double engineTime = Median(engineSeconds);
-        const double plainTime = Median(plainSeconds);
-        const double outputs = static_cast<double>(engineRun.outputs);
-        std::printf("%-7s %4d/%-4d A=%-3g pp=%-4g nc=%-5d  engine %8.3f Mout/s %7.3f GMAC/s | plain %8.3f Mout/s "
-                    "%7.3f GMAC/s | ratio %6.2f | %s\n",
-                    typeName, d.L, d.M, d.attenuation, d.percentPass, nc, outputs / engineTime * 1e-6,
-                    outputs * nc / engineTime * 1e-9, plainRun.outputs / plainTime * 1e-6,
-                    plainRun.outputs * double(nc) / plainTime * 1e-9, plainTime / engineTime,
-                    engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
-                                                                                             : "OUTPUTS DIFFER");
-        std::fflush(stdout);
+        for (ResampleKernel::Path path : options.paths) {
+            ResampleKernel::Force(path);
+            Measurement engineRun;
+            const double engineTime = MedianSeconds(options.runs, engineRun, [&] { return RunEngine(engine, input); });
+            const double outputs = static_cast<double>(engineRun.outputs);
+            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s", typeName, d.L, d.M,
+                        d.attenuation, d.percentPass, nc, ResampleKernel::NameOf(path), outputs / engineTime * 1e-6,
+                        outputs * nc / engineTime * 1e-9);
+            if (options.baseline)
+                std::printf("  x%6.2f  %s", plainTime / engineTime,
+                            engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
+                                                                                                     : "OUTPUTS DIFFER");
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
+}
+
+ResampleKernel::Path PathNamed(const std::string& name)
+{
+    for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
+        if (name == ResampleKernel::NameOf(path) && ResampleKernel::IsAvailable(path))
+            return path;
+    std::fprintf(stderr, "unknown or unavailable path %s, using the best\n", name.c_str());
+    return ResampleKernel::Best();
 }
 
 Options ParseOptions(int argc, char** argv)
@@ -175,6 +199,15 @@ Options ParseOptions(int argc, char** argv)
             options.samples = std::strtoull(argv[i + 1], nullptr, 10);
         else if (name == "--runs")
             options.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--baseline")
+            options.baseline = std::atoi(argv[i + 1]) != 0;
+        else if (name == "--path")
+            options.paths.push_back(PathNamed(argv[i + 1]));
+    }
+    if (options.paths.empty()) {
+        for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
+            if (ResampleKernel::IsAvailable(path))
+                options.paths.push_back(path);
     }
     return options;
 }
@@ -184,7 +217,8 @@ Options ParseOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
-    std::printf("%zu input samples per run, median of %d runs, double output\n", options.samples, options.runs);
+    std::printf("%zu input samples per run, median of %d runs, double output; best path %s\n", options.samples,
+                options.runs, ResampleKernel::NameOf(ResampleKernel::Best()));
     BenchInput<short>("short", options);
     BenchInput<float>("float", options);
     BenchInput<double>("double", options);

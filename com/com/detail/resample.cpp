@@ -17,6 +17,11 @@ constexpr int kInputIndexCheckLine = 302;
 constexpr int kOutputSizeCheckLine = 303;
 constexpr int kInputConsumedCheckLine = 334;
 
+// Input samples per kernel call, and the longest filter the kernels take (beyond it the window copies
+// would cost memory for no gain: the arithmetic dominates by far).
+constexpr size_t kChunkSize = 16384;
+constexpr int kMaxKernelTaps = 65536;
+
 } // namespace
 
 template <typename TOut, typename TIn>
@@ -46,7 +51,24 @@ int CResample<TOut, TIn>::InitFilter(int interpolationFactor, double decimationF
 
     GrowHistory(std::max<size_t>(2 * static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(m_minHistorySize)));
     DesignFilterBank(m_interpolationFactor, design.designFactor, design.beta);
+    PrepareWindow();
     return m_numFiltCoeff;
+}
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::PrepareWindow()
+{
+    m_branchTaps.clear();
+    for (const std::vector<double>& branch : m_filterCoeffs)
+        m_branchTaps.push_back(branch.data());
+    if (m_numFiltCoeff > kMaxKernelTaps) {
+        std::vector<double>().swap(m_window);
+        std::vector<double>().swap(m_reorderedWindow);
+        return;
+    }
+    const size_t windowSize = static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize;
+    m_window.assign(windowSize + ResampleKernel::kLanePadding, 0.0);
+    m_reorderedWindow.assign(ResampleKernel::ReorderedWindowSize(windowSize), 0.0);
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
@@ -81,6 +103,8 @@ void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, do
     m_outputLimit = outputLimit;
     std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
     m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
+    m_dueOutputs.resize(m_outRingBuffer.GetCapacity());
+    m_dueResults.resize(m_outRingBuffer.GetCapacity());
     m_phase = (m_numFiltCoeff * 0.5 + startOffset) * m_interpolationFactor;
 }
 
@@ -95,6 +119,14 @@ void CResample<TOut, TIn>::PushHistory(TIn sample)
 template <typename TOut, typename TIn>
 size_t CResample<TOut, TIn>::CountOutputsDue(size_t inputCount, size_t limit) const
 {
+    // The phase ends below M after the last input, so inputCount samples bring at most
+    // (inputCount * L + M - phase) / M outputs; the margin covers the rounding of every phase step.
+    // Only when that bound does not settle the question are the steps counted one by one.
+    const double bound = (static_cast<double>(inputCount) * m_interpolationFactor + m_decimationFactor - m_phase) /
+                         m_decimationFactor;
+    if (bound + (bound + static_cast<double>(inputCount)) * 1e-6 + 4.0 <= static_cast<double>(limit))
+        return 0;
+
     const double L = m_interpolationFactor;
     double phase = m_phase;
     size_t count = 0;
@@ -132,16 +164,10 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     for (size_t k = 0; k < warmNow; ++k)
         PushHistory(dataIn[dataInIndex++]);
 
-    const double L = m_interpolationFactor;
-    while (dataInIndex < dataInSize) {
-        PushHistory(dataIn[dataInIndex++]);
-        while (L > m_phase) {
-            m_outRingBuffer.Write(FilterOutputSample(static_cast<int>(m_phase)));
-            ++producedNow;
-            m_phase += m_decimationFactor;
-        }
-        m_phase -= L;
-    }
+    const ResampleKernel::Function kernel =
+        m_window.empty() ? nullptr : ResampleKernel::FunctionOf(ResampleKernel::Active());
+    producedNow = kernel ? ProduceByKernel(kernel, dataIn, dataInSize, dataInIndex)
+                         : ProduceSampleBySample(dataIn, dataInSize, dataInIndex);
     VORL_CHECK_AT_LINE(dataInIndex == dataInSize, kInputConsumedCheckLine);
 
     size_t available = m_outRingBuffer.GetCount();
@@ -154,8 +180,7 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
         done = true;
         n = n >= dataOutSize ? dataOutSize : 0;
     }
-    for (size_t i = 0; i < n; ++i)
-        dataOut[i] = m_outRingBuffer.Read();
+    m_outRingBuffer.ReadInto(dataOut, n);
 
     m_numInConsumed += consumedNow;
     m_numOutProduced += producedNow;
@@ -164,12 +189,99 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
 }
 
 template <typename TOut, typename TIn>
-TOut CResample<TOut, TIn>::FilterOutputSample(int phase)
+size_t CResample<TOut, TIn>::ProduceSampleBySample(const TIn* dataIn, size_t dataInSize, size_t& dataInIndex)
+{
+    const double L = m_interpolationFactor;
+    size_t produced = 0;
+    while (dataInIndex < dataInSize) {
+        PushHistory(dataIn[dataInIndex++]);
+        while (L > m_phase) {
+            m_outRingBuffer.Write(FilterOutputSample(static_cast<int>(m_phase)));
+            ++produced;
+            m_phase += m_decimationFactor;
+        }
+        m_phase -= L;
+    }
+    return produced;
+}
+
+template <typename TOut, typename TIn>
+size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
+                                             size_t& dataInIndex)
+{
+    const double L = m_interpolationFactor;
+    const int32_t nc = m_numFiltCoeff;
+    const int32_t history = nc - 1;
+    double* const window = m_window.data();
+    size_t produced = 0;
+    while (dataInIndex < dataInSize) {
+        const size_t chunk = std::min(kChunkSize, dataInSize - dataInIndex);
+        // The nc - 1 samples before the chunk, oldest first.
+        int slot = m_historyWriteIndex - history;
+        if (slot < 0)
+            slot += m_historySize;
+        for (int32_t i = 0; i < history; ++i) {
+            window[i] = static_cast<double>(m_inHistory[slot]);
+            if (++slot == m_historySize)
+                slot = 0;
+        }
+        // The outputs due are at most what the ring has room for: checked before anything was consumed.
+        // Same steps as PushHistory and the sample-by-sample loop, on local copies of the state.
+        ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
+        TIn* const historySlots = m_inHistory.data();
+        const int numBranches = static_cast<int>(m_filterCoeffs.size());
+        const double M = m_decimationFactor;
+        int writeIndex = m_historyWriteIndex;
+        double phase = m_phase;
+        size_t due = 0;
+        for (size_t i = 0; i < chunk; ++i) {
+            const TIn sample = dataIn[dataInIndex + i];
+            historySlots[writeIndex] = sample;
+            if (++writeIndex == m_historySize)
+                writeIndex = 0;
+            const int32_t newest = history + static_cast<int32_t>(i);
+            window[newest] = static_cast<double>(sample);
+            while (L > phase) {
+                int branch = static_cast<int>(phase);
+                while (branch >= numBranches)
+                    branch -= numBranches;
+                dueOutputs[due++] = {newest, branch < 0 ? 0 : branch};
+                phase += M;
+            }
+            phase -= L;
+        }
+        dataInIndex += chunk;
+        m_historyWriteIndex = writeIndex;
+        m_phase = phase;
+        const ResampleKernel::Job job{window,
+                                      static_cast<size_t>(history) + chunk,
+                                      m_branchTaps.data(),
+                                      m_interpolationFactor,
+                                      nc,
+                                      m_dueOutputs.data(),
+                                      due,
+                                      m_dueResults.data(),
+                                      m_reorderedWindow.data()};
+        kernel(job);
+        m_outRingBuffer.WriteConverted(m_dueResults.data(), due);
+        produced += due;
+    }
+    return produced;
+}
+
+template <typename TOut, typename TIn>
+int CResample<TOut, TIn>::BranchOfPhase(int phase) const
 {
     const int numBranches = static_cast<int>(m_filterCoeffs.size());
     while (phase >= numBranches)
         phase -= numBranches;
-    const std::vector<double>& taps = m_filterCoeffs[phase < 0 ? 0 : phase];
+    return phase < 0 ? 0 : phase;
+}
+
+template <typename TOut, typename TIn>
+TOut CResample<TOut, TIn>::FilterOutputSample(int phase)
+{
+    const std::vector<double>& taps = m_filterCoeffs[BranchOfPhase(phase)];
 
     double acc = 0.0;
     for (int k = 0; k < m_numFiltCoeff; ++k) {
