@@ -1,5 +1,6 @@
 #include "com/com/detail/resample.h"
 
+#include "com/com/detail/phasesteps.h"
 #include "tools/common/diagnostics/vorlexception.h"
 
 #include <boost/numeric/conversion/cast.hpp>
@@ -209,11 +210,10 @@ template <typename TOut, typename TIn>
 size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
                                              size_t& dataInIndex)
 {
-    const double L = m_interpolationFactor;
-    const int32_t nc = m_numFiltCoeff;
-    const int32_t history = nc - 1;
-    double* const window = m_window.data();
+    const int32_t history = m_numFiltCoeff - 1;
     size_t produced = 0;
+    int bits = 0;
+    const bool fixedPoint = CFixedPointPhaseSteps::Applies(m_phase, m_interpolationFactor, m_decimationFactor, bits);
     while (dataInIndex < dataInSize) {
         const size_t chunk = std::min(kChunkSize, dataInSize - dataInIndex);
         // The nc - 1 samples before the chunk, oldest first.
@@ -221,43 +221,24 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
         if (slot < 0)
             slot += m_historySize;
         for (int32_t i = 0; i < history; ++i) {
-            window[i] = static_cast<double>(m_inHistory[slot]);
+            m_window[i] = static_cast<double>(m_inHistory[slot]);
             if (++slot == m_historySize)
                 slot = 0;
         }
-        // The outputs due are at most what the ring has room for: checked before anything was consumed.
-        // Same steps as PushHistory and the sample-by-sample loop, on local copies of the state.
-        ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
-        TIn* const historySlots = m_inHistory.data();
-        const int numBranches = static_cast<int>(m_filterCoeffs.size());
-        const double M = m_decimationFactor;
-        int writeIndex = m_historyWriteIndex;
-        double phase = m_phase;
         size_t due = 0;
-        for (size_t i = 0; i < chunk; ++i) {
-            const TIn sample = dataIn[dataInIndex + i];
-            historySlots[writeIndex] = sample;
-            if (++writeIndex == m_historySize)
-                writeIndex = 0;
-            const int32_t newest = history + static_cast<int32_t>(i);
-            window[newest] = static_cast<double>(sample);
-            while (L > phase) {
-                int branch = static_cast<int>(phase);
-                while (branch >= numBranches)
-                    branch -= numBranches;
-                dueOutputs[due++] = {newest, branch < 0 ? 0 : branch};
-                phase += M;
-            }
-            phase -= L;
+        if (fixedPoint) {
+            CFixedPointPhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor, bits);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
+        } else {
+            CDoublePhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
         }
         dataInIndex += chunk;
-        m_historyWriteIndex = writeIndex;
-        m_phase = phase;
-        const ResampleKernel::Job job{window,
+        const ResampleKernel::Job job{m_window.data(),
                                       static_cast<size_t>(history) + chunk,
                                       m_branchTaps.data(),
                                       m_interpolationFactor,
-                                      nc,
+                                      m_numFiltCoeff,
                                       m_dueOutputs.data(),
                                       due,
                                       m_dueResults.data(),
@@ -267,6 +248,36 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
         produced += due;
     }
     return produced;
+}
+
+// Pushes the chunk into the history and the window and lists the outputs it brings, with the steps of
+// PushHistory and of the sample-by-sample loop on local copies of the state. The outputs due are at
+// most what the ring has room for: checked before anything was consumed.
+template <typename TOut, typename TIn>
+template <typename PhaseSteps>
+size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count)
+{
+    ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
+    TIn* const historySlots = m_inHistory.data();
+    double* const window = m_window.data() + (m_numFiltCoeff - 1);
+    int writeIndex = m_historyWriteIndex;
+    size_t due = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const TIn sample = samples[i];
+        historySlots[writeIndex] = sample;
+        if (++writeIndex == m_historySize)
+            writeIndex = 0;
+        window[i] = static_cast<double>(sample);
+        const int32_t newest = m_numFiltCoeff - 1 + static_cast<int32_t>(i);
+        while (steps.OutputDue()) {
+            dueOutputs[due++] = {newest, steps.Branch()};
+            steps.AfterOutput();
+        }
+        steps.AfterInput();
+    }
+    m_historyWriteIndex = writeIndex;
+    m_phase = steps.Phase();
+    return due;
 }
 
 template <typename TOut, typename TIn>

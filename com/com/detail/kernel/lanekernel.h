@@ -42,17 +42,24 @@ Rows ReorderByStride(const Job& job, int32_t stride)
     return {job.scratch, rowLength, stride};
 }
 
-// Groups * width outputs of one branch whose newest samples lie rows.stride apart, the first at newest.
+// Where a sample lies in the rows.
+struct RowPosition
+{
+    int32_t row;
+    size_t index;
+};
+
+// Groups * width outputs of one branch whose newest samples lie rows.stride apart, the first at start.
 template <class Isa, int Groups>
-void LaneBlock(const Rows& rows, int32_t newest, const double* taps, int32_t numTaps, double* result)
+void LaneBlock(const Rows& rows, RowPosition start, const double* taps, int32_t numTaps, double* result)
 {
     using V = typename Isa::Vector;
     constexpr int W = Isa::kWidth;
     V acc[Groups];
     for (int g = 0; g < Groups; ++g)
         acc[g] = Isa::Zero();
-    int32_t row = newest % rows.stride;
-    const double* p = rows.data + row * rows.rowLength + newest / rows.stride;
+    int32_t row = start.row;
+    const double* p = rows.data + row * rows.rowLength + start.index;
     const ptrdiff_t wrapStep = static_cast<ptrdiff_t>(rows.stride - 1) * static_cast<ptrdiff_t>(rows.rowLength) - 1;
     const ptrdiff_t rowStep = static_cast<ptrdiff_t>(rows.rowLength);
     for (int32_t k = 0; k < numTaps; ++k) {
@@ -73,7 +80,8 @@ void LaneBlock(const Rows& rows, int32_t newest, const double* taps, int32_t num
 }
 
 template <class Isa>
-void LaneBlockOf(int groups, const Rows& rows, int32_t newest, const double* taps, int32_t numTaps, double* result)
+void LaneBlockOf(int groups, const Rows& rows, RowPosition newest, const double* taps, int32_t numTaps,
+                 double* result)
 {
     static_assert(Isa::kGroups == 8, "one case per group count");
     switch (groups) {
@@ -120,6 +128,8 @@ void ComputeWith(const Job& job)
                     reorderedStride = stride;
                 }
                 const Rows laneRows = stride == 1 ? Rows{job.window, 0, 1} : rows;
+                // Lanes of the family share the row; lane j sits j elements after lane 0.
+                const RowPosition first{head.newest % stride, static_cast<size_t>(head.newest / stride)};
                 while (done < lanes) {
                     // The last vector may reach past the family: its surplus lanes read padding and are dropped.
                     const size_t left = lanes - done;
@@ -130,8 +140,8 @@ void ComputeWith(const Job& job)
                     // Neighbouring outputs (L = 1) take whole vectors of results in place.
                     const bool inPlace = L == 1 && taken == static_cast<size_t>(groups * W);
                     double* const target = inPlace ? job.out + s + done : result;
-                    LaneBlockOf<Isa>(groups, laneRows, head.newest + static_cast<int32_t>(done) * stride, taps,
-                                     job.numTaps, target);
+                    LaneBlockOf<Isa>(groups, laneRows, RowPosition{first.row, first.index + done}, taps, job.numTaps,
+                                     target);
                     if (!inPlace) {
                         for (size_t j = 0; j < taken; ++j)
                             job.out[s + (done + j) * L] = result[j];

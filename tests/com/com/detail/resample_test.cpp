@@ -349,6 +349,36 @@ TYPED_TEST(ResampleExactness, EveryPathFollowsARedesignInMidStreamLikeThePlainPa
     }
 }
 
+// Start offsets that are no multiple of a power of two and non-integral decimation keep the phase in
+// floating point; the paths must still agree with the sample-by-sample loop.
+template <typename TOut, typename TIn>
+void ExpectPathsMatchThePlainPath(int L, double M, double startOffset)
+{
+    const std::vector<TIn> input = EngineTest::RandomSamples<TIn>(5000, 41);
+    const std::vector<size_t> sizes = EngineTest::BlockSizes(EngineTest::Split::RandomSizes, 0, 400, 43);
+    auto run = [&](ResampleKernel::Path path) {
+        const EngineTest::ForcedPath forced(path);
+        CResample<TOut, TIn> engine(L, M, 70, 0.85);
+        engine.Reset(16384, 1u << 30, startOffset);
+        return EngineTest::Stream(engine, input, sizes, 128);
+    };
+    const std::vector<TOut> plain = run(ResampleKernel::Path::Plain);
+    ASSERT_GT(plain.size(), 1000u);
+    for (ResampleKernel::Path path : EngineTest::AvailablePaths())
+        ExpectBitIdentical(run(path), plain,
+                           ::testing::Message() << "path " << ResampleKernel::NameOf(path) << ", L " << L << " M " << M
+                                                << " offset " << startOffset);
+}
+
+TEST(ResamplePhase, FloatingPointPhasesGiveThePlainPathOnEveryPath)
+{
+    ExpectPathsMatchThePlainPath<double, double>(1, 2.0, 0.1);
+    ExpectPathsMatchThePlainPath<double, short>(3, 2.5, 0.0);
+    ExpectPathsMatchThePlainPath<float, int>(4, 7.25, 1.0 / 3);
+    ExpectPathsMatchThePlainPath<double, float>(147, 160.0, -0.3);
+    ExpectPathsMatchThePlainPath<float, __int64>(2, 3.0, 1e-9);
+}
+
 TEST(ResampleConversion, RoundsLargeIntegersToNearestAndWidensCharWithItsSign)
 {
     CResample<double, __int64> wide(1, 1.0, 80, 0.9);
