@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+double PeakSse2();
+double PeakAvx2();
+double PeakAvx512();
+
 namespace {
 
 struct Design
@@ -37,6 +41,7 @@ struct Options
     size_t samples = 10000000;
     int runs = 5;
     bool baseline = true;
+    std::string ratio;  // only this L/M, when given
     std::vector<ResampleKernel::Path> paths;
 };
 
@@ -143,11 +148,32 @@ double MedianSeconds(int runs, Measurement& last, Work&& work)
     return Median(seconds);
 }
 
+// Multiply-adds per second of independent products on cache-resident data; the scalar peak is the
+// SSE2 figure of one lane.
+double PeakOf(ResampleKernel::Path path)
+{
+    switch (path) {
+    case ResampleKernel::Path::Sse2:
+        return PeakSse2();
+    case ResampleKernel::Path::Avx2:
+        return PeakAvx2();
+    case ResampleKernel::Path::Avx512:
+        return PeakAvx512();
+    case ResampleKernel::Path::Plain:
+        break;
+    }
+    return PeakSse2() / 2;
+}
+
+double g_peak[4];
+
 template <typename TIn>
 void BenchInput(const char* typeName, const Options& options)
 {
     const std::vector<TIn> input = RandomInput<TIn>(options.samples);
     for (const Design& d : kDesigns) {
+        if (!options.ratio.empty() && options.ratio != std::to_string(d.L) + "/" + std::to_string(d.M))
+            continue;
         CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
         const int nc = engine.m_numFiltCoeff;
         const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
@@ -168,9 +194,10 @@ void BenchInput(const char* typeName, const Options& options)
             Measurement engineRun;
             const double engineTime = MedianSeconds(options.runs, engineRun, [&] { return RunEngine(engine, input); });
             const double outputs = static_cast<double>(engineRun.outputs);
-            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s", typeName, d.L, d.M,
-                        d.attenuation, d.percentPass, nc, ResampleKernel::NameOf(path), outputs / engineTime * 1e-6,
-                        outputs * nc / engineTime * 1e-9);
+            const double macs = outputs * nc / engineTime;
+            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s (%3.0f%% of peak)", typeName,
+                        d.L, d.M, d.attenuation, d.percentPass, nc, ResampleKernel::NameOf(path),
+                        outputs / engineTime * 1e-6, macs * 1e-9, 100.0 * macs / g_peak[static_cast<int>(path)]);
             if (options.baseline)
                 std::printf("  x%6.2f  %s", plainTime / engineTime,
                             engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
@@ -199,6 +226,8 @@ Options ParseOptions(int argc, char** argv)
             options.samples = std::strtoull(argv[i + 1], nullptr, 10);
         else if (name == "--runs")
             options.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--ratio")
+            options.ratio = argv[i + 1];
         else if (name == "--baseline")
             options.baseline = std::atoi(argv[i + 1]) != 0;
         else if (name == "--path")
@@ -219,6 +248,11 @@ int main(int argc, char** argv)
     const Options options = ParseOptions(argc, argv);
     std::printf("%zu input samples per run, median of %d runs, double output; best path %s\n", options.samples,
                 options.runs, ResampleKernel::NameOf(ResampleKernel::Best()));
+    for (ResampleKernel::Path path : options.paths) {
+        g_peak[static_cast<int>(path)] = PeakOf(path);
+        std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n",
+                    ResampleKernel::NameOf(path), g_peak[static_cast<int>(path)] * 1e-9);
+    }
     BenchInput<short>("short", options);
     BenchInput<float>("float", options);
     BenchInput<double>("double", options);

@@ -20,7 +20,7 @@ constexpr int kInputConsumedCheckLine = 334;
 
 // Input samples per kernel call, and the longest filter the kernels take (beyond it the window copies
 // would cost memory for no gain: the arithmetic dominates by far).
-constexpr size_t kChunkSize = 16384;
+constexpr size_t kChunkSize = 4096;
 constexpr int kMaxKernelTaps = 65536;
 
 } // namespace

@@ -1,24 +1,7 @@
 // The AVX2 lane kernel: four doubles per vector; compiled with -mavx2 and without FMA.
 #include "com/com/detail/kernel/lanekernel.h"
 
-#include <immintrin.h>
-
-namespace {
-
-struct Avx2
-{
-    using Vector = __m256d;
-    static constexpr int kWidth = 4;
-    static constexpr int kGroups = 8;
-    static Vector Zero() { return _mm256_setzero_pd(); }
-    static Vector Broadcast(double value) { return _mm256_set1_pd(value); }
-    static Vector Load(const double* p) { return _mm256_loadu_pd(p); }
-    static Vector Mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
-    static Vector Add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
-    static void Store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
-};
-
-} // namespace
+#include "com/com/detail/kernel/isaavx2.h"
 
 void ResampleKernel::ComputeAvx2(const Job& job)
 {
