@@ -14,6 +14,8 @@ public:
     {
     }
 
+    // The double steps are not known to be exact: nothing is regular.
+    bool Regular() const { return false; }
     bool OutputDue() const { return m_L > m_phase; }
     int32_t Branch() const
     {
@@ -63,6 +65,8 @@ public:
     {
     }
 
+    // Exact steps with integral M repeat every L outputs once the phase is no longer negative.
+    bool Regular() const { return m_phase >= 0; }
     bool OutputDue() const { return m_L > m_phase; }
     // Below L whenever an output is due; a negative phase selects branch 0.
     int32_t Branch() const { return m_phase < 0 ? 0 : static_cast<int32_t>(m_phase >> m_bits); }

@@ -226,12 +226,13 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
                 slot = 0;
         }
         size_t due = 0;
+        size_t regularFrom = SIZE_MAX;
         if (fixedPoint) {
             CFixedPointPhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor, bits);
-            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk, regularFrom);
         } else {
             CDoublePhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor);
-            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk, regularFrom);
         }
         dataInIndex += chunk;
         const ResampleKernel::Job job{m_window.data(),
@@ -241,6 +242,7 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
                                       m_numFiltCoeff,
                                       m_dueOutputs.data(),
                                       due,
+                                      regularFrom,
                                       m_dueResults.data(),
                                       m_reorderedWindow.data()};
         kernel(job);
@@ -255,21 +257,30 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
 // most what the ring has room for: checked before anything was consumed.
 template <typename TOut, typename TIn>
 template <typename PhaseSteps>
-size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count)
+size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count, size_t& regularFrom)
 {
-    ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
+    // History and window in separate passes, each a plain copy or conversion.
     TIn* const historySlots = m_inHistory.data();
-    double* const window = m_window.data() + (m_numFiltCoeff - 1);
     int writeIndex = m_historyWriteIndex;
-    size_t due = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const TIn sample = samples[i];
-        historySlots[writeIndex] = sample;
-        if (++writeIndex == m_historySize)
+    for (size_t done = 0; done < count;) {
+        const size_t run = std::min(count - done, static_cast<size_t>(m_historySize - writeIndex));
+        std::copy(samples + done, samples + done + run, historySlots + writeIndex);
+        writeIndex += static_cast<int>(run);
+        if (writeIndex == m_historySize)
             writeIndex = 0;
-        window[i] = static_cast<double>(sample);
-        const int32_t newest = m_numFiltCoeff - 1 + static_cast<int32_t>(i);
+        done += run;
+    }
+    double* const window = m_window.data() + (m_numFiltCoeff - 1);
+    for (size_t i = 0; i < count; ++i)
+        window[i] = static_cast<double>(samples[i]);
+
+    ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
+    size_t due = 0;
+    regularFrom = SIZE_MAX;
+    for (int32_t newest = m_numFiltCoeff - 1, end = newest + static_cast<int32_t>(count); newest < end; ++newest) {
         while (steps.OutputDue()) {
+            if (regularFrom == SIZE_MAX && steps.Regular())
+                regularFrom = due;
             dueOutputs[due++] = {newest, steps.Branch()};
             steps.AfterOutput();
         }

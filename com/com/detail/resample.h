@@ -59,7 +59,7 @@ private:
     size_t ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
                            size_t& dataInIndex);
     template <typename PhaseSteps>
-    size_t TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count);
+    size_t TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count, size_t& regularFrom);
     // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1;
     // 0 when a bound already shows that they are no more than limit.
     size_t CountOutputsDue(size_t inputCount, size_t limit) const;

@@ -116,7 +116,11 @@ void ComputeWith(const Job& job)
             const double* taps = job.branches[head.branch];
             size_t lanes = 1;
             const int32_t stride = s + L < n ? due[s + L].newest - head.newest : 0;
-            if (stride >= 1 && stride <= ResampleKernel::kMaxLaneStride) {
+            if (s >= job.regularFrom) {
+                lanes = (n - 1 - s) / L + 1;
+                if (stride > ResampleKernel::kMaxLaneStride)
+                    lanes = 1;
+            } else if (stride >= 1 && stride <= ResampleKernel::kMaxLaneStride) {
                 while (s + lanes * L < n && due[s + lanes * L].branch == head.branch &&
                        due[s + lanes * L].newest == head.newest + static_cast<int32_t>(lanes) * stride)
                     ++lanes;

@@ -40,6 +40,10 @@ struct Job
     int32_t numTaps;
     const DueOutput* due;            // newest >= numTaps - 1 for every output
     size_t count;
+    // From this output on, output s + numBranches has the branch of output s and lies the same number of
+    // samples after it as every other such pair (exact phase steps, integral decimation): the families
+    // need not be checked. Otherwise (SIZE_MAX) each family is checked output by output.
+    size_t regularFrom;
     double* out;                     // count results, in the order of due
     double* scratch;                 // ReorderedWindowSize(windowSize) doubles for a window reordered by stride
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -72,8 +73,10 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
             continue;
         std::vector<double> out(due.size(), -7.0);
         std::vector<double> scratch(ResampleKernel::ReorderedWindowSize(windowSize));
-        function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), due.size(), out.data(),
-                  scratch.data()});
+        // A regular list may be trusted as regular; any other list is checked family by family.
+        const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
+        function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), due.size(), regularFrom,
+                  out.data(), scratch.data()});
         size_t mismatches = 0;
         for (size_t s = 0; s < due.size(); ++s) {
             const double expected = Expected(window, bank[due[s].branch], due[s].newest);
