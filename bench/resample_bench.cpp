@@ -33,8 +33,10 @@ const Design kDesigns[] = {
     {1, 2, 80, 0.9}, {2, 3, 80, 0.9}, {4, 1, 80, 0.9}, {147, 160, 80, 0.9}, {160, 147, 80, 0.9}, {1, 2, 140, 0.99},
 };
 
-constexpr size_t kInputBlock = 4096;
-constexpr size_t kOutputBlock = 8192;
+// Input samples per call unless --block says otherwise; the output block holds what such a block
+// makes at the largest ratio of the list (4/1), twice.
+size_t g_inputBlock = 4096;
+size_t OutputBlock() { return 2 * g_inputBlock; }
 
 struct Options
 {
@@ -76,23 +78,23 @@ Measurement Timed(Work&& work)
 template <typename TIn>
 Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input)
 {
-    engine.Reset(kOutputBlock, SIZE_MAX, 0.0);
-    std::vector<double> out(kOutputBlock);
+    engine.Reset(OutputBlock(), SIZE_MAX, 0.0);
+    std::vector<double> out(OutputBlock());
     Measurement m;
-    for (size_t position = 0; position < input.size(); position += kInputBlock) {
+    for (size_t position = 0; position < input.size(); position += g_inputBlock) {
         size_t index = 0;
         bool done = false;
-        const size_t size = std::min(kInputBlock, input.size() - position);
-        size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, input.data() + position, size, index, false, done);
+        const size_t size = std::min(g_inputBlock, input.size() - position);
+        size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), input.data() + position, size, index, false, done);
         while (n > 0) {
             AddOutputs(m, out.data(), n);
             index = 0;
-            n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, false, done);
+            n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, false, done);
         }
     }
     for (bool done = false; !done;) {
         size_t index = 0;
-        const size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, true, done);
+        const size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, true, done);
         AddOutputs(m, out.data(), n);
     }
     return m;
@@ -103,7 +105,7 @@ Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timin
                      size_t inputSize)
 {
     const TIn* first = padded.data() + (timing.numFiltCoeff - 1);
-    std::vector<double> out(kOutputBlock);
+    std::vector<double> out(OutputBlock());
     Measurement m;
     size_t filled = 0;
     for (int64_t index = 0;; ++index) {
@@ -111,7 +113,7 @@ Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timin
         if (p.newestInput >= static_cast<int64_t>(inputSize))
             break;
         out[filled++] = PlainResampler::DotProduct(bank[p.branch], first + p.newestInput);
-        if (filled == kOutputBlock) {
+        if (filled == OutputBlock()) {
             AddOutputs(m, out.data(), filled);
             filled = 0;
         }
@@ -226,6 +228,8 @@ Options ParseOptions(int argc, char** argv)
             options.samples = std::strtoull(argv[i + 1], nullptr, 10);
         else if (name == "--runs")
             options.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--block")
+            g_inputBlock = std::max<size_t>(1, std::strtoull(argv[i + 1], nullptr, 10));
         else if (name == "--ratio")
             options.ratio = argv[i + 1];
         else if (name == "--baseline")
@@ -246,8 +250,8 @@ Options ParseOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
-    std::printf("%zu input samples per run, median of %d runs, double output; best path %s\n", options.samples,
-                options.runs, ResampleKernel::NameOf(ResampleKernel::Best()));
+    std::printf("%zu input samples per run in blocks of %zu, median of %d runs, double output; best path %s\n",
+                options.samples, g_inputBlock, options.runs, ResampleKernel::NameOf(ResampleKernel::Best()));
     for (ResampleKernel::Path path : options.paths) {
         g_peak[static_cast<int>(path)] = PeakOf(path);
         std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n",
