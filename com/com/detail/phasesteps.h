@@ -27,6 +27,9 @@ public:
     void AfterOutput() { m_phase += m_M; }
     void AfterInput() { m_phase -= m_L; }
     double Phase() const { return m_phase; }
+    // Never regular, so never asked to skip.
+    int64_t Stride() const { return 0; }
+    void Skip(size_t, size_t) {}
 
 private:
     double m_phase;
@@ -73,6 +76,16 @@ public:
     void AfterOutput() { m_phase += m_M; }
     void AfterInput() { m_phase -= m_L; }
     double Phase() const { return std::ldexp(static_cast<double>(m_phase), -m_bits); }
+    // Samples between outputs L apart: M.
+    int64_t Stride() const { return m_M >> m_bits; }
+    // The phase after that many outputs and input samples, as the steps one by one would leave it.
+    // The products may pass 2^63 where their difference does not: the sum is taken modulo 2^64.
+    void Skip(size_t outputs, size_t inputs)
+    {
+        const uint64_t change = static_cast<uint64_t>(outputs) * static_cast<uint64_t>(m_M) -
+                                static_cast<uint64_t>(inputs) * static_cast<uint64_t>(m_L);
+        m_phase = static_cast<int64_t>(static_cast<uint64_t>(m_phase) + change);
+    }
 
 private:
     int64_t m_phase;

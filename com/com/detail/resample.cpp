@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -62,7 +63,8 @@ void CResample<TOut, TIn>::PrepareWindow()
     m_branchTaps.clear();
     for (const std::vector<double>& branch : m_filterCoeffs)
         m_branchTaps.push_back(branch.data());
-    if (m_numFiltCoeff > kMaxKernelTaps) {
+    // Engines with integer output never stream; the kernels need no storage for them.
+    if (!std::is_floating_point_v<TOut> || m_numFiltCoeff > kMaxKernelTaps) {
         std::vector<double>().swap(m_window);
         std::vector<double>().swap(m_reorderedWindow);
         return;
@@ -104,8 +106,10 @@ void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, do
     m_outputLimit = outputLimit;
     std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
     m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
-    m_dueOutputs.resize(m_outRingBuffer.GetCapacity());
-    m_dueResults.resize(m_outRingBuffer.GetCapacity());
+    if (!m_window.empty()) {
+        m_dueOutputs.resize(m_outRingBuffer.GetCapacity());
+        m_dueResults.resize(m_outRingBuffer.GetCapacity());
+    }
     m_phase = (m_numFiltCoeff * 0.5 + startOffset) * m_interpolationFactor;
 }
 
@@ -275,9 +279,11 @@ size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, si
         window[i] = static_cast<double>(samples[i]);
 
     ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
+    const size_t L = static_cast<size_t>(m_interpolationFactor);
+    const int32_t end = m_numFiltCoeff - 1 + static_cast<int32_t>(count);
     size_t due = 0;
     regularFrom = SIZE_MAX;
-    for (int32_t newest = m_numFiltCoeff - 1, end = newest + static_cast<int32_t>(count); newest < end; ++newest) {
+    for (int32_t newest = m_numFiltCoeff - 1; newest < end; ++newest) {
         while (steps.OutputDue()) {
             if (regularFrom == SIZE_MAX && steps.Regular())
                 regularFrom = due;
@@ -285,6 +291,16 @@ size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, si
             steps.AfterOutput();
         }
         steps.AfterInput();
+        // A regular schedule repeats every L outputs, M samples later: the rest of the chunk follows
+        // from the last L outputs, and the phase from the number of steps.
+        if (regularFrom != SIZE_MAX && due >= regularFrom + L && newest + 1 < end) {
+            const size_t before = due;
+            const int32_t stride = static_cast<int32_t>(steps.Stride());
+            for (; dueOutputs[due - L].newest + stride < end; ++due)
+                dueOutputs[due] = {dueOutputs[due - L].newest + stride, dueOutputs[due - L].branch};
+            steps.Skip(due - before, static_cast<size_t>(end - newest - 1));
+            break;
+        }
     }
     m_historyWriteIndex = writeIndex;
     m_phase = steps.Phase();

@@ -379,6 +379,20 @@ TEST(ResamplePhase, FloatingPointPhasesGiveThePlainPathOnEveryPath)
     ExpectPathsMatchThePlainPath<float, __int64>(2, 3.0, 1e-9);
 }
 
+// Beyond 65536 taps per branch the engine keeps to the sample-by-sample loop, also when a kernel is active.
+TEST(ResampleExactness, AVeryLongFilterGivesThePlainEvaluation)
+{
+    CResample<double, float> engine(1, 72.0, 140, 0.99);
+    ASSERT_GT(engine.m_numFiltCoeff, 65536);
+    const PlainResampler::Timing timing{1, 72, engine.m_numFiltCoeff, 0};
+    const std::vector<float> input = EngineTest::RandomSamples<float>(engine.m_numFiltCoeff + 20000, 51);
+    const std::vector<double> expected = PlainResampler::Resample<double>(engine.GetFilterCoeffs(), timing, input);
+    ASSERT_GT(expected.size(), 200u);
+    engine.Reset(4096, expected.size(), 0.0);
+    ExpectBitIdentical(EngineTest::Stream(engine, input, {5000}, 64), expected, ::testing::Message() << "nc "
+                                                                                                        << engine.m_numFiltCoeff);
+}
+
 TEST(ResampleConversion, RoundsLargeIntegersToNearestAndWidensCharWithItsSign)
 {
     CResample<double, __int64> wide(1, 1.0, 80, 0.9);
