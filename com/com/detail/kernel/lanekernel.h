@@ -97,7 +97,8 @@ void LaneBlockOf(int groups, const Rows& rows, RowPosition newest, const double*
 }
 
 // Outputs L apart in the due list share their branch and, for an integral decimation, lie M samples apart:
-// such a family fills the lanes. Whatever does not fit a whole vector is computed one by one.
+// such a family fills the lanes. A lone output, or a family whose stride differs from the one the window
+// was reordered for, is computed one by one.
 template <class Isa>
 void ComputeWith(const Job& job)
 {
@@ -133,7 +134,7 @@ void ComputeWith(const Job& job)
                 }
                 const Rows laneRows = stride == 1 ? Rows{job.window, 0, 1} : rows;
                 // Lanes of the family share the row; lane j sits j elements after lane 0.
-                const RowPosition first{head.newest % stride, static_cast<size_t>(head.newest / stride)};
+                const RowPosition laneZero{head.newest % stride, static_cast<size_t>(head.newest / stride)};
                 while (done < lanes) {
                     // The last vector may reach past the family: its surplus lanes read padding and are dropped.
                     const size_t left = lanes - done;
@@ -144,8 +145,8 @@ void ComputeWith(const Job& job)
                     // Neighbouring outputs (L = 1) take whole vectors of results in place.
                     const bool inPlace = L == 1 && taken == static_cast<size_t>(groups * W);
                     double* const target = inPlace ? job.out + s + done : result;
-                    LaneBlockOf<Isa>(groups, laneRows, RowPosition{first.row, first.index + done}, taps, job.numTaps,
-                                     target);
+                    const RowPosition start{laneZero.row, laneZero.index + done};
+                    LaneBlockOf<Isa>(groups, laneRows, start, taps, job.numTaps, target);
                     if (!inPlace) {
                         for (size_t j = 0; j < taken; ++j)
                             job.out[s + (done + j) * L] = result[j];
