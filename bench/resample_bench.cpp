@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+double PeakSse2();
+double PeakAvx2();
+double PeakAvx512();
+
 namespace {
 
 struct Design
@@ -29,13 +33,18 @@ const Design kDesigns[] = {
     {1, 2, 80, 0.9}, {2, 3, 80, 0.9}, {4, 1, 80, 0.9}, {147, 160, 80, 0.9}, {160, 147, 80, 0.9}, {1, 2, 140, 0.99},
 };
 
-constexpr size_t kInputBlock = 4096;
-constexpr size_t kOutputBlock = 8192;
+// Input samples per call unless --block says otherwise; the output block holds what such a block
+// makes at the largest ratio of the list (4/1), twice.
+size_t g_inputBlock = 4096;
+size_t OutputBlock() { return 2 * g_inputBlock; }
 
 struct Options
 {
     size_t samples = 10000000;
     int runs = 5;
+    bool baseline = true;
+    std::string ratio;  // only this L/M, when given
+    std::vector<ResampleKernel::Path> paths;
 };
 
 struct Measurement
@@ -45,14 +54,16 @@ struct Measurement
     uint64_t hash = 0;
 };
 
-uint64_t HashOutputs(uint64_t hash, const double* values, size_t count)
+// Adds a block of outputs to the fingerprint of the stream: every bit pattern weighted by its position,
+// cheap enough not to weigh on the figures.
+void AddOutputs(Measurement& m, const double* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         uint64_t bits;
         std::memcpy(&bits, &values[i], sizeof bits);
-        hash = (hash ^ bits) * 1099511628211ull;
+        m.hash += bits * (2 * (m.outputs + i) + 1);
     }
-    return hash;
+    m.outputs += count;
 }
 
 template <typename Work>
@@ -67,27 +78,24 @@ Measurement Timed(Work&& work)
 template <typename TIn>
 Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input)
 {
-    engine.Reset(kOutputBlock, SIZE_MAX, 0.0);
-    std::vector<double> out(kOutputBlock);
+    engine.Reset(OutputBlock(), SIZE_MAX, 0.0);
+    std::vector<double> out(OutputBlock());
     Measurement m;
-    m.hash = 14695981039346656037ull;
-    for (size_t position = 0; position < input.size(); position += kInputBlock) {
+    for (size_t position = 0; position < input.size(); position += g_inputBlock) {
         size_t index = 0;
         bool done = false;
-        const size_t size = std::min(kInputBlock, input.size() - position);
-        size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, input.data() + position, size, index, false, done);
+        const size_t size = std::min(g_inputBlock, input.size() - position);
+        size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), input.data() + position, size, index, false, done);
         while (n > 0) {
-            m.hash = HashOutputs(m.hash, out.data(), n);
-            m.outputs += n;
+            AddOutputs(m, out.data(), n);
             index = 0;
-            n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, false, done);
+            n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, false, done);
         }
     }
     for (bool done = false; !done;) {
         size_t index = 0;
-        const size_t n = engine.ResampleBlockwise(out.data(), kOutputBlock, nullptr, 0, index, true, done);
-        m.hash = HashOutputs(m.hash, out.data(), n);
-        m.outputs += n;
+        const size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, true, done);
+        AddOutputs(m, out.data(), n);
     }
     return m;
 }
@@ -97,23 +105,20 @@ Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timin
                      size_t inputSize)
 {
     const TIn* first = padded.data() + (timing.numFiltCoeff - 1);
-    std::vector<double> out(kOutputBlock);
+    std::vector<double> out(OutputBlock());
     Measurement m;
-    m.hash = 14695981039346656037ull;
     size_t filled = 0;
     for (int64_t index = 0;; ++index) {
         const PlainResampler::OutputPosition p = PlainResampler::PositionOf(timing, index);
         if (p.newestInput >= static_cast<int64_t>(inputSize))
             break;
         out[filled++] = PlainResampler::DotProduct(bank[p.branch], first + p.newestInput);
-        if (filled == kOutputBlock) {
-            m.hash = HashOutputs(m.hash, out.data(), filled);
-            m.outputs += filled;
+        if (filled == OutputBlock()) {
+            AddOutputs(m, out.data(), filled);
             filled = 0;
         }
     }
-    m.hash = HashOutputs(m.hash, out.data(), filled);
-    m.outputs += filled;
+    AddOutputs(m, out.data(), filled);
     return m;
 }
 
@@ -134,36 +139,84 @@ std::vector<TIn> RandomInput(size_t count)
     return input;
 }
 
+template <typename Work>
+double MedianSeconds(int runs, Measurement& last, Work&& work)
+{
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        last = Timed(work);
+        seconds.push_back(last.seconds);
+    }
+    return Median(seconds);
+}
+
+// Multiply-adds per second of independent products on cache-resident data; the scalar peak is the
+// SSE2 figure of one lane.
+double PeakOf(ResampleKernel::Path path)
+{
+    switch (path) {
+    case ResampleKernel::Path::Sse2:
+        return PeakSse2();
+    case ResampleKernel::Path::Avx2:
+        return PeakAvx2();
+    case ResampleKernel::Path::Avx512:
+        return PeakAvx512();
+    case ResampleKernel::Path::Plain:
+        break;
+    }
+    return PeakSse2() / 2;
+}
+
+double g_peak[4];
+
 template <typename TIn>
 void BenchInput(const char* typeName, const Options& options)
 {
     const std::vector<TIn> input = RandomInput<TIn>(options.samples);
     for (const Design& d : kDesigns) {
+        if (!options.ratio.empty() && options.ratio != std::to_string(d.L) + "/" + std::to_string(d.M))
+            continue;
         CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
         const int nc = engine.m_numFiltCoeff;
-        const PlainResampler::Timing timing{engine.GetInterpolationFactor(), static_cast<int>(engine.GetDecimationFactor()),
-                                            nc, 0};
-        const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
-        std::vector<double> engineSeconds, plainSeconds;
-        Measurement engineRun, plainRun;
-        for (int run = 0; run < options.runs; ++run) {
-            engineRun = Timed([&] { return RunEngine(engine, input); });
-            plainRun = Timed([&] { return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size()); });
-            engineSeconds.push_back(engineRun.seconds);
-            plainSeconds.push_back(plainRun.seconds);
+        const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
+                                            static_cast<int>(engine.GetDecimationFactor()), nc, 0};
+        Measurement plainRun;
+        double plainTime = 0.0;
+        if (options.baseline) {
+            const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
+            plainTime = MedianSeconds(options.runs, plainRun, [&] {
+                return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size());
+            });
+            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s\n", typeName, d.L, d.M,
+                        d.attenuation, d.percentPass, nc, "baseline", plainRun.outputs / plainTime * 1e-6,
+                        plainRun.outputs * double(nc) / plainTime * 1e-9);
         }
-        const double engineTime = Median(engineSeconds);
-        const double plainTime = Median(plainSeconds);
-        const double outputs = static_cast<double>(engineRun.outputs);
-        std::printf("%-7s %4d/%-4d A=%-3g pp=%-4g nc=%-5d  engine %8.3f Mout/s %7.3f GMAC/s | plain %8.3f Mout/s "
-                    "%7.3f GMAC/s | ratio %6.2f | %s\n",
-                    typeName, d.L, d.M, d.attenuation, d.percentPass, nc, outputs / engineTime * 1e-6,
-                    outputs * nc / engineTime * 1e-9, plainRun.outputs / plainTime * 1e-6,
-                    plainRun.outputs * double(nc) / plainTime * 1e-9, plainTime / engineTime,
-                    engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
-                                                                                             : "OUTPUTS DIFFER");
-        std::fflush(stdout);
+        for (ResampleKernel::Path path : options.paths) {
+            ResampleKernel::Force(path);
+            Measurement engineRun;
+            const double engineTime = MedianSeconds(options.runs, engineRun, [&] { return RunEngine(engine, input); });
+            const double outputs = static_cast<double>(engineRun.outputs);
+            const double macs = outputs * nc / engineTime;
+            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s (%3.0f%% of peak)", typeName,
+                        d.L, d.M, d.attenuation, d.percentPass, nc, ResampleKernel::NameOf(path),
+                        outputs / engineTime * 1e-6, macs * 1e-9, 100.0 * macs / g_peak[static_cast<int>(path)]);
+            if (options.baseline)
+                std::printf("  x%6.2f  %s", plainTime / engineTime,
+                            engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
+                                                                                                     : "OUTPUTS DIFFER");
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
+}
+
+ResampleKernel::Path PathNamed(const std::string& name)
+{
+    for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
+        if (name == ResampleKernel::NameOf(path) && ResampleKernel::IsAvailable(path))
+            return path;
+    std::fprintf(stderr, "unknown or unavailable path %s, using the best\n", name.c_str());
+    return ResampleKernel::Best();
 }
 
 Options ParseOptions(int argc, char** argv)
@@ -175,6 +228,19 @@ Options ParseOptions(int argc, char** argv)
             options.samples = std::strtoull(argv[i + 1], nullptr, 10);
         else if (name == "--runs")
             options.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--block")
+            g_inputBlock = std::max<size_t>(1, std::strtoull(argv[i + 1], nullptr, 10));
+        else if (name == "--ratio")
+            options.ratio = argv[i + 1];
+        else if (name == "--baseline")
+            options.baseline = std::atoi(argv[i + 1]) != 0;
+        else if (name == "--path")
+            options.paths.push_back(PathNamed(argv[i + 1]));
+    }
+    if (options.paths.empty()) {
+        for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
+            if (ResampleKernel::IsAvailable(path))
+                options.paths.push_back(path);
     }
     return options;
 }
@@ -184,7 +250,13 @@ Options ParseOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
-    std::printf("%zu input samples per run, median of %d runs, double output\n", options.samples, options.runs);
+    std::printf("%zu input samples per run in blocks of %zu, median of %d runs, double output; best path %s\n",
+                options.samples, g_inputBlock, options.runs, ResampleKernel::NameOf(ResampleKernel::Best()));
+    for (ResampleKernel::Path path : options.paths) {
+        g_peak[static_cast<int>(path)] = PeakOf(path);
+        std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n",
+                    ResampleKernel::NameOf(path), g_peak[static_cast<int>(path)] * 1e-9);
+    }
     BenchInput<short>("short", options);
     BenchInput<float>("float", options);
     BenchInput<double>("double", options);

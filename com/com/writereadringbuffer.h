@@ -3,6 +3,7 @@
 
 #include "tools/common/diagnostics/vorlexception.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -36,6 +37,37 @@ public:
             m_readPos = m_buffer.data();
         --m_count;
         return *m_readPos++;
+    }
+
+    // Write and Read for a run of values, in the same order, wrapping where the storage ends.
+    template <typename TSource>
+    void WriteConverted(const TSource* values, size_t n)
+    {
+        while (n > 0) {
+            if (m_writePos == End())
+                m_writePos = m_buffer.data();
+            const size_t run = std::min(n, static_cast<size_t>(End() - m_writePos));
+            for (size_t i = 0; i < run; ++i)
+                m_writePos[i] = static_cast<T>(values[i]);
+            m_writePos += run;
+            m_count += run;
+            values += run;
+            n -= run;
+        }
+    }
+
+    void ReadInto(T* values, size_t n)
+    {
+        while (n > 0) {
+            if (m_readPos == End())
+                m_readPos = m_buffer.data();
+            const size_t run = std::min(n, static_cast<size_t>(End() - m_readPos));
+            std::copy(m_readPos, m_readPos + run, values);
+            m_readPos += run;
+            m_count -= run;
+            values += run;
+            n -= run;
+        }
     }
 
     size_t GetCount() const noexcept { return m_count; }

@@ -1,11 +1,13 @@
 #include "com/com/detail/resample.h"
 
+#include "com/com/detail/phasesteps.h"
 #include "tools/common/diagnostics/vorlexception.h"
 
 #include <boost/numeric/conversion/cast.hpp>
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -16,6 +18,11 @@ constexpr int kDesignedCheckLine = 300;
 constexpr int kInputIndexCheckLine = 302;
 constexpr int kOutputSizeCheckLine = 303;
 constexpr int kInputConsumedCheckLine = 334;
+
+// Input samples per kernel call, and the longest filter the kernels take (beyond it the window copies
+// would cost memory for no gain: the arithmetic dominates by far).
+constexpr size_t kChunkSize = 4096;
+constexpr int kMaxKernelTaps = 65536;
 
 } // namespace
 
@@ -46,7 +53,25 @@ int CResample<TOut, TIn>::InitFilter(int interpolationFactor, double decimationF
 
     GrowHistory(std::max<size_t>(2 * static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(m_minHistorySize)));
     DesignFilterBank(m_interpolationFactor, design.designFactor, design.beta);
+    PrepareWindow();
     return m_numFiltCoeff;
+}
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::PrepareWindow()
+{
+    m_branchTaps.clear();
+    for (const std::vector<double>& branch : m_filterCoeffs)
+        m_branchTaps.push_back(branch.data());
+    // Engines with integer output never stream; the kernels need no storage for them.
+    if (!std::is_floating_point_v<TOut> || m_numFiltCoeff > kMaxKernelTaps) {
+        std::vector<double>().swap(m_window);
+        std::vector<double>().swap(m_reorderedWindow);
+        return;
+    }
+    const size_t windowSize = static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize;
+    m_window.assign(windowSize + ResampleKernel::kLanePadding, 0.0);
+    m_reorderedWindow.assign(ResampleKernel::ReorderedWindowSize(windowSize), 0.0);
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
@@ -81,6 +106,10 @@ void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, do
     m_outputLimit = outputLimit;
     std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
     m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
+    if (!m_window.empty()) {
+        m_dueOutputs.resize(m_outRingBuffer.GetCapacity());
+        m_dueResults.resize(m_outRingBuffer.GetCapacity());
+    }
     m_phase = (m_numFiltCoeff * 0.5 + startOffset) * m_interpolationFactor;
 }
 
@@ -95,6 +124,14 @@ void CResample<TOut, TIn>::PushHistory(TIn sample)
 template <typename TOut, typename TIn>
 size_t CResample<TOut, TIn>::CountOutputsDue(size_t inputCount, size_t limit) const
 {
+    // The phase ends below M after the last input, so inputCount samples bring at most
+    // (inputCount * L + M - phase) / M outputs; the margin covers the rounding of every phase step.
+    // Only when that bound does not settle the question are the steps counted one by one.
+    const double bound = (static_cast<double>(inputCount) * m_interpolationFactor + m_decimationFactor - m_phase) /
+                         m_decimationFactor;
+    if (bound + (bound + static_cast<double>(inputCount)) * 1e-6 + 4.0 <= static_cast<double>(limit))
+        return 0;
+
     const double L = m_interpolationFactor;
     double phase = m_phase;
     size_t count = 0;
@@ -122,15 +159,17 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     const size_t warmNow = m_numInConsumed < warm ? std::min(warm - m_numInConsumed, consumedNow) : 0;
 
     // Samples beyond the output limit are never delivered: they are not kept, so that a stream fed past
-    // its limit cannot overrun the ring. What can still be delivered must fit; a block whose deliverable
-    // output would overwrite samples not yet delivered (or any output before the first Reset, when the
-    // ring has no storage) is refused before anything is consumed.
+    // its limit cannot overrun the ring. What can still be delivered must fit: a block whose deliverable
+    // output would overwrite samples not yet delivered is refused before anything is consumed, and so
+    // is any output before the first Reset, when the ring has no storage.
     const size_t pending = m_outRingBuffer.GetCount();
-    size_t storable = m_numOutDelivered + pending < m_outputLimit ? m_outputLimit - m_numOutDelivered - pending : 0;
+    const size_t storable =
+        m_numOutDelivered + pending < m_outputLimit ? m_outputLimit - m_numOutDelivered - pending : 0;
     const size_t room = m_outRingBuffer.GetCapacity() - pending;
-    // Before the first Reset the ring has no storage, and any output is refused.
-    const size_t due = CountOutputsDue(consumedNow - warmNow, room);
-    const size_t outputsDue = m_outRingBuffer.GetCapacity() == 0 ? due : std::min(due, storable);
+    const size_t inputsAfterWarmUp = consumedNow - warmNow;
+    const size_t due = CountOutputsDue(inputsAfterWarmUp, room);
+    const bool allStorable = CountOutputsDue(inputsAfterWarmUp, storable) <= storable;
+    const size_t outputsDue = m_outRingBuffer.GetCapacity() == 0 || allStorable ? due : std::min(due, storable);
     VORL_CHECK_EXPLAIN(outputsDue <= room,
                        L"The output ring cannot hold the samples of this block: deliver pending samples in smaller "
                        L"input blocks, and call Reset before the first block.");
@@ -138,19 +177,11 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     for (size_t k = 0; k < warmNow; ++k)
         PushHistory(dataIn[dataInIndex++]);
 
-    const double L = m_interpolationFactor;
-    while (dataInIndex < dataInSize) {
-        PushHistory(dataIn[dataInIndex++]);
-        while (L > m_phase) {
-            if (storable > 0) {
-                m_outRingBuffer.Write(FilterOutputSample(static_cast<int>(m_phase)));
-                --storable;
-            }
-            ++producedNow;
-            m_phase += m_decimationFactor;
-        }
-        m_phase -= L;
-    }
+    // The block that reaches the limit goes sample by sample, keeping only what can be delivered.
+    const ResampleKernel::Function kernel =
+        m_window.empty() || !allStorable ? nullptr : ResampleKernel::FunctionOf(ResampleKernel::Active());
+    producedNow = kernel ? ProduceByKernel(kernel, dataIn, dataInSize, dataInIndex)
+                         : ProduceSampleBySample(dataIn, dataInSize, dataInIndex, allStorable ? SIZE_MAX : storable);
     VORL_CHECK_AT_LINE(dataInIndex == dataInSize, kInputConsumedCheckLine);
 
     size_t available = m_outRingBuffer.GetCount();
@@ -163,8 +194,7 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
         done = true;
         n = n >= dataOutSize ? dataOutSize : 0;
     }
-    for (size_t i = 0; i < n; ++i)
-        dataOut[i] = m_outRingBuffer.Read();
+    m_outRingBuffer.ReadInto(dataOut, n);
 
     m_numInConsumed += consumedNow;
     m_numOutProduced += producedNow;
@@ -173,12 +203,134 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
 }
 
 template <typename TOut, typename TIn>
-TOut CResample<TOut, TIn>::FilterOutputSample(int phase)
+size_t CResample<TOut, TIn>::ProduceSampleBySample(const TIn* dataIn, size_t dataInSize, size_t& dataInIndex,
+                                                   size_t storable)
+{
+    const double L = m_interpolationFactor;
+    size_t produced = 0;
+    while (dataInIndex < dataInSize) {
+        PushHistory(dataIn[dataInIndex++]);
+        while (L > m_phase) {
+            if (produced < storable)
+                m_outRingBuffer.Write(FilterOutputSample(static_cast<int>(m_phase)));
+            ++produced;
+            m_phase += m_decimationFactor;
+        }
+        m_phase -= L;
+    }
+    return produced;
+}
+
+template <typename TOut, typename TIn>
+size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
+                                             size_t& dataInIndex)
+{
+    const int32_t history = m_numFiltCoeff - 1;
+    size_t produced = 0;
+    int bits = 0;
+    const bool fixedPoint = CFixedPointPhaseSteps::Applies(m_phase, m_interpolationFactor, m_decimationFactor, bits);
+    while (dataInIndex < dataInSize) {
+        const size_t chunk = std::min(kChunkSize, dataInSize - dataInIndex);
+        // The nc - 1 samples before the chunk, oldest first.
+        int slot = m_historyWriteIndex - history;
+        if (slot < 0)
+            slot += m_historySize;
+        for (int32_t i = 0; i < history; ++i) {
+            m_window[i] = static_cast<double>(m_inHistory[slot]);
+            if (++slot == m_historySize)
+                slot = 0;
+        }
+        size_t due = 0;
+        size_t regularFrom = SIZE_MAX;
+        if (fixedPoint) {
+            CFixedPointPhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor, bits);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk, regularFrom);
+        } else {
+            CDoublePhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk, regularFrom);
+        }
+        dataInIndex += chunk;
+        const ResampleKernel::Job job{m_window.data(),
+                                      static_cast<size_t>(history) + chunk,
+                                      m_branchTaps.data(),
+                                      m_interpolationFactor,
+                                      m_numFiltCoeff,
+                                      m_dueOutputs.data(),
+                                      due,
+                                      regularFrom,
+                                      m_dueResults.data(),
+                                      m_reorderedWindow.data()};
+        kernel(job);
+        m_outRingBuffer.WriteConverted(m_dueResults.data(), due);
+        produced += due;
+    }
+    return produced;
+}
+
+// Pushes the chunk into the history and the window and lists the outputs it brings, with the steps of
+// PushHistory and of the sample-by-sample loop on local copies of the state. The outputs due are at
+// most what the ring has room for: checked before anything was consumed.
+template <typename TOut, typename TIn>
+template <typename PhaseSteps>
+size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count, size_t& regularFrom)
+{
+    // History and window in separate passes, each a plain copy or conversion.
+    TIn* const historySlots = m_inHistory.data();
+    int writeIndex = m_historyWriteIndex;
+    for (size_t done = 0; done < count;) {
+        const size_t run = std::min(count - done, static_cast<size_t>(m_historySize - writeIndex));
+        std::copy(samples + done, samples + done + run, historySlots + writeIndex);
+        writeIndex += static_cast<int>(run);
+        if (writeIndex == m_historySize)
+            writeIndex = 0;
+        done += run;
+    }
+    double* const window = m_window.data() + (m_numFiltCoeff - 1);
+    for (size_t i = 0; i < count; ++i)
+        window[i] = static_cast<double>(samples[i]);
+
+    ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
+    const size_t L = static_cast<size_t>(m_interpolationFactor);
+    const int32_t end = m_numFiltCoeff - 1 + static_cast<int32_t>(count);
+    size_t due = 0;
+    regularFrom = SIZE_MAX;
+    for (int32_t newest = m_numFiltCoeff - 1; newest < end; ++newest) {
+        while (steps.OutputDue()) {
+            if (regularFrom == SIZE_MAX && steps.Regular())
+                regularFrom = due;
+            dueOutputs[due++] = {newest, steps.Branch()};
+            steps.AfterOutput();
+        }
+        steps.AfterInput();
+        // A regular schedule repeats every L outputs, M samples later: the rest of the chunk follows
+        // from the last L outputs, and the phase from the number of steps.
+        if (regularFrom != SIZE_MAX && due >= regularFrom + L && newest + 1 < end) {
+            const size_t before = due;
+            const int32_t stride = static_cast<int32_t>(steps.Stride());
+            for (; dueOutputs[due - L].newest + stride < end; ++due)
+                dueOutputs[due] = {dueOutputs[due - L].newest + stride, dueOutputs[due - L].branch};
+            steps.Skip(due - before, static_cast<size_t>(end - newest - 1));
+            break;
+        }
+    }
+    m_historyWriteIndex = writeIndex;
+    m_phase = steps.Phase();
+    return due;
+}
+
+template <typename TOut, typename TIn>
+int CResample<TOut, TIn>::BranchOfPhase(int phase) const
 {
     const int numBranches = static_cast<int>(m_filterCoeffs.size());
     while (phase >= numBranches)
         phase -= numBranches;
-    const std::vector<double>& taps = m_filterCoeffs[phase < 0 ? 0 : phase];
+    return phase < 0 ? 0 : phase;
+}
+
+template <typename TOut, typename TIn>
+TOut CResample<TOut, TIn>::FilterOutputSample(int phase)
+{
+    const std::vector<double>& taps = m_filterCoeffs[BranchOfPhase(phase)];
 
     double acc = 0.0;
     for (int k = 0; k < m_numFiltCoeff; ++k) {

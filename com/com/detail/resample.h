@@ -3,6 +3,7 @@
 #pragma once
 
 #include "com/com/detail/filterdesign.h"
+#include "com/com/detail/kernel/resamplekernel.h"
 #include "com/com/writereadringbuffer.h"
 
 #include <cstddef>
@@ -47,7 +48,21 @@ public:
 private:
     void PushHistory(TIn sample);
     void GrowHistory(size_t wanted);
-    // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1.
+    // The branch that a truncated phase selects: reduced below L, 0 when negative.
+    int BranchOfPhase(int phase) const;
+    // Sizes the double window for the vectorised kernels, or drops it for filters too long for them.
+    void PrepareWindow();
+    // The main loop sample by sample, each output by FilterOutputSample from the history ring; only the
+    // first storable outputs are computed and kept (the rest lie beyond the output limit).
+    size_t ProduceSampleBySample(const TIn* dataIn, size_t dataInSize, size_t& dataInIndex, size_t storable);
+    // The main loop in chunks: the history pushes and phase steps as sample by sample, the outputs of a
+    // chunk computed together by the kernel from a double window of the history.
+    size_t ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
+                           size_t& dataInIndex);
+    template <typename PhaseSteps>
+    size_t TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count, size_t& regularFrom);
+    // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1;
+    // 0 when a bound already shows that they are no more than limit.
     size_t CountOutputsDue(size_t inputCount, size_t limit) const;
 
     FilterBank m_filterCoeffs;
@@ -72,4 +87,11 @@ private:
     size_t m_numInConsumed = 0;
     size_t m_numOutProduced = 0;
     size_t m_numOutDelivered = 0;
+
+    // Working storage of the vectorised kernels, sized by InitFilter and Reset.
+    std::vector<const double*> m_branchTaps;
+    std::vector<double> m_window;                        // nc - 1 samples of history, then a chunk of input
+    std::vector<double> m_reorderedWindow;
+    std::vector<ResampleKernel::DueOutput> m_dueOutputs;  // as many as the output ring holds
+    std::vector<double> m_dueResults;
 };

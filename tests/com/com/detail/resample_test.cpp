@@ -4,6 +4,7 @@
 #include "tests/com/support/checkfailure.h"
 #include "tests/com/support/designparameters.h"
 #include "tests/com/support/enginestream.h"
+#include "tests/com/support/kernelpaths.h"
 #include "tests/com/support/plainresampler.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,10 @@ using OutputCapablePairs =
                      std::pair<double, __int64>, std::pair<double, float>, std::pair<double, double>>;
 TYPED_TEST_SUITE(ResampleExactness, OutputCapablePairs);
 
+template <typename TOut>
+void ExpectBitIdentical(const std::vector<TOut>& actual, const std::vector<TOut>& expected,
+                        const ::testing::Message& what);
+
 template <typename TOut, typename TIn>
 void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
 {
@@ -251,20 +256,52 @@ void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
 
     const struct { Split split; size_t outBlock; } runs[] = {
         {Split::SingleSamples, 3}, {Split::RandomSizes, 61}, {Split::OneBlock, 16384}};
-    for (const auto& run : runs) {
-        engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
-        const std::vector<TOut> streamed = EngineTest::Stream(
-            engine, input, EngineTest::BlockSizes(run.split, input.size(), 97, seed), run.outBlock);
-        ASSERT_EQ(streamed.size(), expected.size());
-        size_t mismatches = 0;
-        for (size_t m = 0; m < expected.size(); ++m) {
-            // Bit for bit: the same products added in the same order.
-            if (std::memcmp(&streamed[m], &expected[m], sizeof(TOut)) != 0 && mismatches++ < 3)
-                ADD_FAILURE() << "output " << m << ": " << streamed[m] << " != " << expected[m] << ", L " << c.L
-                              << " M " << c.M << " split " << static_cast<int>(run.split);
+    for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
+        const EngineTest::ForcedPath forced(path);
+        for (const auto& run : runs) {
+            engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
+            const std::vector<TOut> streamed = EngineTest::Stream(
+                engine, input, EngineTest::BlockSizes(run.split, input.size(), 97, seed), run.outBlock);
+            ASSERT_EQ(streamed.size(), expected.size());
+            ExpectBitIdentical(streamed, expected, ::testing::Message()
+                                                       << "L " << c.L << " M " << c.M << " split "
+                                                       << static_cast<int>(run.split) << " path "
+                                                       << ResampleKernel::NameOf(path));
         }
-        EXPECT_EQ(mismatches, 0u);
     }
+}
+
+// Bit for bit: the same products added in the same order.
+template <typename TOut>
+void ExpectBitIdentical(const std::vector<TOut>& actual, const std::vector<TOut>& expected,
+                        const ::testing::Message& what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    size_t mismatches = 0;
+    for (size_t m = 0; m < expected.size(); ++m) {
+        if (std::memcmp(&actual[m], &expected[m], sizeof(TOut)) != 0 && mismatches++ < 3)
+            ADD_FAILURE() << "output " << m << ": " << actual[m] << " != " << expected[m] << ", " << what;
+    }
+    EXPECT_EQ(mismatches, 0u) << what;
+}
+
+// Streams the input in random blocks, redesigning the filter after the first half: the second filter
+// needs more history, which InitFilter grows in mid-stream.
+template <typename TOut, typename TIn>
+std::vector<TOut> StreamWithRedesign(const ExactCase& first, const ExactCase& second, const std::vector<TIn>& input)
+{
+    CResample<TOut, TIn> engine(first.L, first.M, first.attenuation, first.percentPass);
+    engine.Reset(16384, 1u << 30, 0.0);
+    const std::vector<size_t> sizes = EngineTest::BlockSizes(EngineTest::Split::RandomSizes, 0, 300, 21);
+    const std::vector<TIn> firstHalf(input.begin(), input.begin() + input.size() / 2);
+    const std::vector<TIn> secondHalf(input.begin() + input.size() / 2, input.end());
+    // Stream finishes each half: the output limit is never reached, so the samples of the first half all
+    // come out before the redesign.
+    std::vector<TOut> output = EngineTest::Stream(engine, firstHalf, sizes, 64);
+    engine.InitFilter(second.L, second.M, second.attenuation, second.percentPass);
+    const std::vector<TOut> rest = EngineTest::Stream(engine, secondHalf, sizes, 64);
+    output.insert(output.end(), rest.begin(), rest.end());
+    return output;
 }
 
 TYPED_TEST(ResampleExactness, EveryBlockSplitGivesThePlainEvaluationBitForBit)
@@ -286,6 +323,74 @@ TYPED_TEST(ResampleExactness, RandomFactorPairsGiveThePlainEvaluationBitForBit)
     for (unsigned i = 0; i < 6; ++i)
         ExpectStreamsMatchThePlainEvaluation<TOut, TIn>({factor(random), factor(random), 50, 0.8, quarters(random)},
                                                         100 + i);
+}
+
+TYPED_TEST(ResampleExactness, EveryPathFollowsARedesignInMidStreamLikeThePlainPath)
+{
+    using TOut = typename TypeParam::first_type;
+    using TIn = typename TypeParam::second_type;
+    const std::vector<TIn> input = EngineTest::RandomSamples<TIn>(6000, 31);
+    const ExactCase pairs[][2] = {{{2, 3, 40, 0.8, 0}, {2, 3, 120, 0.98, 0}},
+                                  {{1, 2, 60, 0.9, 0}, {1, 2, 140, 0.99, 0}},
+                                  {{5, 4, 30, 0.5, 0}, {3, 4, 100, 0.95, 0}}};
+    for (const auto& pair : pairs) {
+        std::vector<TOut> plain;
+        {
+            const EngineTest::ForcedPath forced(ResampleKernel::Path::Plain);
+            plain = StreamWithRedesign<TOut>(pair[0], pair[1], input);
+        }
+        ASSERT_GT(plain.size(), 1000u);
+        for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
+            const EngineTest::ForcedPath forced(path);
+            ExpectBitIdentical(StreamWithRedesign<TOut>(pair[0], pair[1], input), plain,
+                               ::testing::Message() << "path " << ResampleKernel::NameOf(path) << ", L "
+                                                    << pair[1].L << " M " << pair[1].M);
+        }
+    }
+}
+
+// Start offsets that are no multiple of a power of two and non-integral decimation keep the phase in
+// floating point; the paths must still agree with the sample-by-sample loop.
+template <typename TOut, typename TIn>
+void ExpectPathsMatchThePlainPath(int L, double M, double startOffset)
+{
+    const std::vector<TIn> input = EngineTest::RandomSamples<TIn>(5000, 41);
+    const std::vector<size_t> sizes = EngineTest::BlockSizes(EngineTest::Split::RandomSizes, 0, 400, 43);
+    auto run = [&](ResampleKernel::Path path) {
+        const EngineTest::ForcedPath forced(path);
+        CResample<TOut, TIn> engine(L, M, 70, 0.85);
+        engine.Reset(16384, 1u << 30, startOffset);
+        return EngineTest::Stream(engine, input, sizes, 128);
+    };
+    const std::vector<TOut> plain = run(ResampleKernel::Path::Plain);
+    ASSERT_GT(plain.size(), 1000u);
+    for (ResampleKernel::Path path : EngineTest::AvailablePaths())
+        ExpectBitIdentical(run(path), plain,
+                           ::testing::Message() << "path " << ResampleKernel::NameOf(path) << ", L " << L << " M " << M
+                                                << " offset " << startOffset);
+}
+
+TEST(ResamplePhase, FloatingPointPhasesGiveThePlainPathOnEveryPath)
+{
+    ExpectPathsMatchThePlainPath<double, double>(1, 2.0, 0.1);
+    ExpectPathsMatchThePlainPath<double, short>(3, 2.5, 0.0);
+    ExpectPathsMatchThePlainPath<float, int>(4, 7.25, 1.0 / 3);
+    ExpectPathsMatchThePlainPath<double, float>(147, 160.0, -0.3);
+    ExpectPathsMatchThePlainPath<float, __int64>(2, 3.0, 1e-9);
+}
+
+// Beyond 65536 taps per branch the engine keeps to the sample-by-sample loop, also when a kernel is active.
+TEST(ResampleExactness, AVeryLongFilterGivesThePlainEvaluation)
+{
+    CResample<double, float> engine(1, 72.0, 140, 0.99);
+    ASSERT_GT(engine.m_numFiltCoeff, 65536);
+    const PlainResampler::Timing timing{1, 72, engine.m_numFiltCoeff, 0};
+    const std::vector<float> input = EngineTest::RandomSamples<float>(engine.m_numFiltCoeff + 20000, 51);
+    const std::vector<double> expected = PlainResampler::Resample<double>(engine.GetFilterCoeffs(), timing, input);
+    ASSERT_GT(expected.size(), 200u);
+    engine.Reset(4096, expected.size(), 0.0);
+    ExpectBitIdentical(EngineTest::Stream(engine, input, {5000}, 64), expected, ::testing::Message() << "nc "
+                                                                                                        << engine.m_numFiltCoeff);
 }
 
 TEST(ResampleConversion, RoundsLargeIntegersToNearestAndWidensCharWithItsSign)
@@ -513,11 +618,14 @@ size_t AllocationsWhileStreaming(int L, double M)
     return EngineTest::AllocationCount() - before;
 }
 
-TEST(ResampleAllocations, StreamingAllocatesNothing)
+TEST(ResampleAllocations, StreamingAllocatesNothingOnAnyPath)
 {
-    EXPECT_EQ((AllocationsWhileStreaming<double, short>(147, 160.0)), 0u);
-    EXPECT_EQ((AllocationsWhileStreaming<float, double>(4, 1.0)), 0u);
-    EXPECT_EQ((AllocationsWhileStreaming<double, __int64>(1, 2.0)), 0u);
+    for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
+        const EngineTest::ForcedPath forced(path);
+        EXPECT_EQ((AllocationsWhileStreaming<double, short>(147, 160.0)), 0u) << ResampleKernel::NameOf(path);
+        EXPECT_EQ((AllocationsWhileStreaming<float, double>(4, 1.0)), 0u) << ResampleKernel::NameOf(path);
+        EXPECT_EQ((AllocationsWhileStreaming<double, __int64>(1, 2.0)), 0u) << ResampleKernel::NameOf(path);
+    }
 }
 
 } // namespace

@@ -1,0 +1,9 @@
+// The multiply-add peak of the Avx512 unit, for the benchmark's comparison.
+#include "com/com/detail/kernel/isaavx512.h"
+
+#include "bench/peakloop.h"
+
+double PeakAvx512()
+{
+    return PeakMultiplyAddsPerSecond<Avx512>();
+}

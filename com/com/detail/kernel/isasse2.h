@@ -1,0 +1,22 @@
+// The vector operations of SSE2, which every x86-64 processor has: two doubles per vector.
+// Only for translation units compiled for that unit; internal linkage, so that no other code links to them.
+#pragma once
+
+#include <emmintrin.h>
+
+namespace {
+
+struct Sse2
+{
+    using Vector = __m128d;
+    static constexpr int kWidth = 2;
+    static constexpr int kGroups = 8;
+    static Vector Zero() { return _mm_setzero_pd(); }
+    static Vector Broadcast(double value) { return _mm_set1_pd(value); }
+    static Vector Load(const double* p) { return _mm_loadu_pd(p); }
+    static Vector Mul(Vector a, Vector b) { return _mm_mul_pd(a, b); }
+    static Vector Add(Vector a, Vector b) { return _mm_add_pd(a, b); }
+    static void Store(double* p, Vector v) { _mm_storeu_pd(p, v); }
+};
+
+} // namespace

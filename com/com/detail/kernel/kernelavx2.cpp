@@ -1,0 +1,9 @@
+// The AVX2 lane kernel: four doubles per vector; compiled with -mavx2 and without FMA.
+#include "com/com/detail/kernel/lanekernel.h"
+
+#include "com/com/detail/kernel/isaavx2.h"
+
+void ResampleKernel::ComputeAvx2(const Job& job)
+{
+    ComputeWith<Avx2>(job);
+}

@@ -1,0 +1,9 @@
+// The AVX-512 lane kernel: eight doubles per vector; compiled with -mavx512f and without FMA.
+#include "com/com/detail/kernel/lanekernel.h"
+
+#include "com/com/detail/kernel/isaavx512.h"
+
+void ResampleKernel::ComputeAvx512(const Job& job)
+{
+    ComputeWith<Avx512>(job);
+}

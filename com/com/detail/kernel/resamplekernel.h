@@ -1,0 +1,69 @@
+// The vectorised evaluation of the resampler's output samples, chosen once by the features of the CPU.
+// Every path computes acc = (...((0 + x[n] * h[0]) + x[n - 1] * h[1]) ...) for each output with separate
+// multiplies and adds in this order, so that all paths give the same bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ResampleKernel {
+
+// Plain: the engine's own sample-by-sample loop over its history ring. The others work on a window of the
+// history converted to double and compute many outputs at once, one per SIMD lane.
+enum class Path { Plain, Sse2, Avx2, Avx512 };
+constexpr Path kAllPaths[] = {Path::Plain, Path::Sse2, Path::Avx2, Path::Avx512};
+
+// An output due in a window: the index of its newest sample and its branch.
+struct DueOutput
+{
+    int32_t newest;
+    int32_t branch;
+};
+
+// Outputs further apart than this are computed one by one (a window reordered by stride would not pay).
+constexpr int32_t kMaxLaneStride = 4096;
+// Readable doubles after the window and after each row of a reordered window: the surplus lanes of
+// the last vector of a family read there.
+constexpr size_t kLanePadding = 8;
+// The reordered window of stride d needs d * (rows + kLanePadding) doubles.
+constexpr size_t ReorderedWindowSize(size_t windowSize)
+{
+    return windowSize + (kLanePadding + 1) * kMaxLaneStride;
+}
+
+struct Job
+{
+    const double* window;            // input samples as double, oldest first, then kLanePadding more
+    size_t windowSize;
+    const double* const* branches;   // numBranches branches of numTaps taps
+    int32_t numBranches;
+    int32_t numTaps;
+    const DueOutput* due;            // newest >= numTaps - 1 for every output
+    size_t count;
+    // From this output on, output s + numBranches has the branch of output s and lies the same number of
+    // samples after it as every other such pair (exact phase steps, integral decimation): the families
+    // need not be checked. Otherwise (SIZE_MAX) each family is checked output by output.
+    size_t regularFrom;
+    double* out;                     // count results, in the order of due
+    double* scratch;                 // ReorderedWindowSize(windowSize) doubles for a window reordered by stride
+};
+
+using Function = void (*)(const Job&);
+
+bool IsAvailable(Path path);
+Path Best();
+// The path in use: Best() unless a test or the benchmark has forced one.
+Path Active();
+// Forces an available path (true) or refuses an unavailable one (false, nothing changes).
+bool Force(Path path);
+// The vectorised paths' functions; nullptr for Plain.
+Function FunctionOf(Path path);
+
+const char* NameOf(Path path);
+
+// The functions of the instruction sets, one translation unit each.
+void ComputeSse2(const Job& job);
+void ComputeAvx2(const Job& job);
+void ComputeAvx512(const Job& job);
+
+} // namespace ResampleKernel

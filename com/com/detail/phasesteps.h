@@ -1,0 +1,95 @@
+// The phase accumulator of the resampler's main loop: per output `phase += M`, per input sample
+// `phase -= L`, and the branch that the truncated phase selects.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// The steps in double, as they are defined.
+class CDoublePhaseSteps
+{
+public:
+    CDoublePhaseSteps(double phase, int interpolationFactor, double decimationFactor)
+        : m_phase(phase), m_L(interpolationFactor), m_M(decimationFactor), m_numBranches(interpolationFactor)
+    {
+    }
+
+    // The double steps are not known to be exact: nothing is regular.
+    bool Regular() const { return false; }
+    bool OutputDue() const { return m_L > m_phase; }
+    int32_t Branch() const
+    {
+        int branch = static_cast<int>(m_phase);
+        while (branch >= m_numBranches)
+            branch -= m_numBranches;
+        return branch < 0 ? 0 : branch;
+    }
+    void AfterOutput() { m_phase += m_M; }
+    void AfterInput() { m_phase -= m_L; }
+    double Phase() const { return m_phase; }
+    // Never regular, so never asked to skip.
+    int64_t Stride() const { return 0; }
+    void Skip(size_t, size_t) {}
+
+private:
+    double m_phase;
+    double m_L;
+    double m_M;
+    int m_numBranches;
+};
+
+// The same steps in integers of 2^-bits. Valid when M is integral and the phase a multiple of 2^-bits
+// small enough that every sum stays below 2^52 of those units: then each step in double is exact, and
+// the integers give the same values (and the double phase back at the end). The integer sums do not
+// wait on the floating-point adder, which makes the planning of outputs several times faster.
+class CFixedPointPhaseSteps
+{
+public:
+    static bool Applies(double phase, int interpolationFactor, double decimationFactor, int& bits)
+    {
+        if (!(decimationFactor >= 1.0 && decimationFactor <= 1e7) || decimationFactor != std::floor(decimationFactor))
+            return false;
+        const double reach = std::fmax(std::fabs(phase), interpolationFactor + decimationFactor) + interpolationFactor;
+        for (bits = 0; bits <= 32; ++bits) {
+            const double scaled = std::ldexp(phase, bits);
+            if (std::ldexp(reach, bits) >= 4503599627370496.0)  // 2^52
+                return false;
+            if (scaled == std::floor(scaled))
+                return true;
+        }
+        return false;
+    }
+
+    CFixedPointPhaseSteps(double phase, int interpolationFactor, double decimationFactor, int bits)
+        : m_phase(static_cast<int64_t>(std::ldexp(phase, bits))),
+          m_L(static_cast<int64_t>(interpolationFactor) << bits),
+          m_M(static_cast<int64_t>(decimationFactor) << bits),
+          m_bits(bits)
+    {
+    }
+
+    // Exact steps with integral M repeat every L outputs once the phase is no longer negative.
+    bool Regular() const { return m_phase >= 0; }
+    bool OutputDue() const { return m_L > m_phase; }
+    // Below L whenever an output is due; a negative phase selects branch 0.
+    int32_t Branch() const { return m_phase < 0 ? 0 : static_cast<int32_t>(m_phase >> m_bits); }
+    void AfterOutput() { m_phase += m_M; }
+    void AfterInput() { m_phase -= m_L; }
+    double Phase() const { return std::ldexp(static_cast<double>(m_phase), -m_bits); }
+    // Samples between outputs L apart: M.
+    int64_t Stride() const { return m_M >> m_bits; }
+    // The phase after that many outputs and input samples, as the steps one by one would leave it.
+    // The products may pass 2^63 where their difference does not: the sum is taken modulo 2^64.
+    void Skip(size_t outputs, size_t inputs)
+    {
+        const uint64_t change = static_cast<uint64_t>(outputs) * static_cast<uint64_t>(m_M) -
+                                static_cast<uint64_t>(inputs) * static_cast<uint64_t>(m_L);
+        m_phase = static_cast<int64_t>(static_cast<uint64_t>(m_phase) + change);
+    }
+
+private:
+    int64_t m_phase;
+    int64_t m_L;
+    int64_t m_M;
+    int m_bits;
+};

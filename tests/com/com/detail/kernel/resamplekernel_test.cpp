@@ -1,0 +1,121 @@
+#include "com/com/detail/kernel/resamplekernel.h"
+
+#include "tests/com/support/kernelpaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using ResampleKernel::DueOutput;
+using ResampleKernel::Path;
+
+// The defining sum, newest sample with tap 0, one term after the other.
+double Expected(const std::vector<double>& window, const std::vector<double>& taps, int32_t newest)
+{
+    double acc = 0.0;
+    for (size_t k = 0; k < taps.size(); ++k)
+        acc = acc + window[newest - k] * taps[k];
+    return acc;
+}
+
+struct DueListCase
+{
+    const char* name;
+    int32_t branches;
+    int32_t taps;
+    int32_t stride;     // of the regular part; outputs L apart lie stride samples apart
+    int breakEvery;     // 0: regular; n: every n-th output gets a random position and branch
+};
+
+class KernelDueLists : public ::testing::TestWithParam<DueListCase> {};
+
+// Regular families fill the lanes; broken patterns, strides beyond the reordering limit and short
+// families must come out exactly as well.
+TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
+{
+    const DueListCase& c = GetParam();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const size_t windowSize = std::max<size_t>(20000, 60 * static_cast<size_t>(c.stride));
+    std::vector<double> window(windowSize + ResampleKernel::kLanePadding);
+    for (double& v : window)
+        v = value(random) * 1000.0;
+    std::vector<std::vector<double>> bank(c.branches, std::vector<double>(c.taps));
+    std::vector<const double*> branches;
+    for (std::vector<double>& branch : bank) {
+        for (double& tap : branch)
+            tap = value(random);
+        branches.push_back(branch.data());
+    }
+    std::vector<DueOutput> due;
+    std::uniform_int_distribution<int32_t> anyNewest(c.taps - 1, static_cast<int32_t>(windowSize) - 1);
+    std::uniform_int_distribution<int32_t> anyBranch(0, c.branches - 1);
+    for (int32_t m = 0;; ++m) {
+        const int32_t newest = c.taps - 1 + (m / c.branches) * c.stride + (m % c.branches) / 2;
+        if (newest >= static_cast<int32_t>(windowSize))
+            break;
+        if (c.breakEvery && m % c.breakEvery == 0)
+            due.push_back({anyNewest(random), anyBranch(random)});
+        else
+            due.push_back({newest, m % c.branches});
+    }
+    ASSERT_GT(due.size(), 50u);
+
+    for (Path path : EngineTest::AvailablePaths()) {
+        const ResampleKernel::Function function = ResampleKernel::FunctionOf(path);
+        if (!function)
+            continue;
+        std::vector<double> out(due.size(), -7.0);
+        std::vector<double> scratch(ResampleKernel::ReorderedWindowSize(windowSize));
+        // A regular list may be trusted as regular; any other list is checked family by family.
+        const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
+        function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), due.size(), regularFrom,
+                  out.data(), scratch.data()});
+        size_t mismatches = 0;
+        for (size_t s = 0; s < due.size(); ++s) {
+            const double expected = Expected(window, bank[due[s].branch], due[s].newest);
+            if (std::memcmp(&out[s], &expected, sizeof expected) != 0 && mismatches++ < 3)
+                ADD_FAILURE() << ResampleKernel::NameOf(path) << " output " << s << ": " << out[s] << " != " << expected;
+        }
+        EXPECT_EQ(mismatches, 0u) << ResampleKernel::NameOf(path) << " " << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KernelDueLists,
+    ::testing::Values(DueListCase{"neighbours", 1, 52, 1, 0}, DueListCase{"half rate", 1, 102, 2, 0},
+                      DueListCase{"four branches", 4, 50, 1, 0}, DueListCase{"147 branches", 147, 54, 160, 0},
+                      DueListCase{"two thirds", 2, 76, 3, 0}, DueListCase{"broken", 3, 40, 7, 5},
+                      DueListCase{"often broken", 2, 33, 2, 2}, DueListCase{"wide stride", 1, 20, 5000, 0},
+                      DueListCase{"odd taps", 5, 7, 11, 0}, DueListCase{"two taps", 1, 2, 1, 0}),
+    [](const ::testing::TestParamInfo<DueListCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+TEST(KernelDispatch, ChoosesTheWidestAvailablePathAndForcesOnlyAvailableOnes)
+{
+    const Path best = ResampleKernel::Best();
+    EXPECT_TRUE(ResampleKernel::IsAvailable(Path::Plain));
+    EXPECT_TRUE(ResampleKernel::IsAvailable(Path::Sse2));
+    EXPECT_EQ(ResampleKernel::Active(), best);
+    for (Path path : ResampleKernel::kAllPaths) {
+        const Path before = ResampleKernel::Active();
+        const bool forced = ResampleKernel::Force(path);
+        EXPECT_EQ(forced, path <= best);
+        EXPECT_EQ(ResampleKernel::Active(), forced ? path : before);
+    }
+    ResampleKernel::Force(best);
+    EXPECT_EQ(ResampleKernel::FunctionOf(Path::Plain), nullptr);
+}
+
+} // namespace
