@@ -7,8 +7,9 @@
 
 namespace {
 
+// One timed pass of rounds over the array.
 template <class Isa>
-double PeakMultiplyAddsPerSecond()
+double PeakPass(long rounds)
 {
     using V = typename Isa::Vector;
     constexpr int W = Isa::kWidth;
@@ -21,7 +22,7 @@ double PeakMultiplyAddsPerSecond()
     V acc[G];
     for (int g = 0; g < G; ++g)
         acc[g] = Isa::Zero();
-    constexpr long kRounds = 200000;
+    const long kRounds = rounds;
     const auto start = std::chrono::steady_clock::now();
     for (long round = 0; round < kRounds; ++round) {
         for (int i = 0; i + G * W <= kSize; i += G * W) {
@@ -38,6 +39,18 @@ double PeakMultiplyAddsPerSecond()
     }
     // The sum keeps the loop from being dropped; it is never near zero.
     return total != 0.0 ? double(kRounds) * (kSize / (G * W)) * G * W / seconds : 0.0;
+}
+
+// The best of several passes of 10^9 multiply-adds: the first ones may run before the clock has risen.
+template <class Isa>
+double PeakMultiplyAddsPerSecond()
+{
+    double best = 0.0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const double rate = PeakPass<Isa>(2000000);
+        best = rate > best ? rate : best;
+    }
+    return best;
 }
 
 } // namespace
