@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -146,6 +147,30 @@ TEST_F(COutputQueueTest, FlushDropsWhatWaitsAndOvertakesABlockedDelivery)
     m_queue->EOS();
     m_pin.WaitForEvents(5);
     EXPECT_EQ(m_pin.Log(), "S0 B F S30 E");
+}
+
+TEST_F(COutputQueueTest, WithoutAThreadAnAnswerOvertakenByAFlushDoesNotStallTheNewStream)
+{
+    m_pin.m_canBlock = S_FALSE;
+    MakeQueue(TRUE, TRUE);
+    m_pin.m_flushReleases = true;
+    m_pin.CloseGate();
+    std::thread sender([this] { EXPECT_EQ(Send(0), S_FALSE) << "the flushed sample's own answer"; });
+    m_pin.WaitForEvents(1);   // the sender now waits inside Receive
+    m_queue->BeginFlush();    // releases it; its S_FALSE comes back late
+    m_queue->EndFlush();
+    sender.join();
+    EXPECT_EQ(Send(10), S_OK);
+    EXPECT_EQ(m_pin.Log(), "S0 B F S10");
+}
+
+TEST_F(COutputQueueTest, AutoMakesAThreadUnlessThePinSaysItNeverBlocks)
+{
+    for (HRESULT canBlock : {S_OK, E_NOTIMPL}) {
+        m_pin.m_canBlock = canBlock;
+        MakeQueue(TRUE, FALSE);
+        EXPECT_TRUE(m_queue->IsQueued()) << std::hex << canBlock;
+    }
 }
 
 TEST_F(COutputQueueTest, ARefusalIsReportedUntilTheNextFlush)

@@ -45,6 +45,12 @@ STDMETHODIMP CRecordingPin::EndOfStream()
 
 STDMETHODIMP CRecordingPin::BeginFlush()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_flushes;
+        if (m_flushReleases)
+            m_gateClosed = false;
+    }
     Record("B");
     return S_OK;
 }
@@ -75,7 +81,13 @@ STDMETHODIMP CRecordingPin::Receive(IMediaSample* pSample)
     }
     Record("S" + std::to_string(tStart));
     std::unique_lock<std::mutex> lock(m_mutex);
+    unsigned flushes = m_flushes;
     m_changed.wait(lock, [this] { return !m_gateClosed; });
+    if (m_flushReleases && m_flushes != flushes) {
+        lock.unlock();
+        Sleep(m_releasedAnswerDelayMs);
+        return S_FALSE;
+    }
     return m_refuseFrom >= 0 && tStart >= m_refuseFrom ? S_FALSE : S_OK;
 }
 
