@@ -1,3 +1,4 @@
+#include "failingallocations.h"
 #include "recordingpin.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,42 @@ TEST_F(COutputQueueTest, ARefusalIsReportedUntilTheNextFlush)
     EXPECT_EQ(Send(30), S_OK);
     EXPECT_EQ(m_pin.Log(), "S0 S10 B F S30");
 }
+
+struct QueueMode
+{
+    const char* name;
+    BOOL bQueue;
+    BOOL bBatchExact;
+};
+
+const QueueMode kQueueModes[] = {
+    {"Direct", FALSE, FALSE},
+    {"DirectExact", FALSE, TRUE},
+    {"Queued", TRUE, FALSE},
+};
+
+class COutputQueueMemoryTest : public COutputQueueTest, public ::testing::WithParamInterface<QueueMode>
+{
+};
+
+TEST_P(COutputQueueMemoryTest, WithoutMemoryTheSamplesTakenOverAreReleased)
+{
+    MakeQueue(FALSE, GetParam().bQueue, 2, GetParam().bBatchExact);
+    IMediaSample* samples[2] = {Sample(0), Sample(1)};
+    long processed = -1;
+    HRESULT hr = S_OK;
+    {
+        CFailingAllocations noMemory;
+        hr = m_queue->ReceiveMultiple(samples, 2, &processed);
+    }
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(processed, 0);
+    EXPECT_EQ(FreeSamples(), kPoolSize);
+    EXPECT_EQ(m_pin.Log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, COutputQueueMemoryTest, ::testing::ValuesIn(kQueueModes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(COutputQueueTest, DeletingTheQueueEndsItsThreadAndReleasesWaitingSamples)
 {
