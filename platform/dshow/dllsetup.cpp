@@ -2,6 +2,7 @@
 #include "notregistered.h"
 #include "setup.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -115,24 +116,50 @@ HRESULT RegisterSetupRecords(BOOL bRegister)
                                                    RegisterWithFilterMapper);
 }
 
+// The module's full path, however long: the buffer grows until the path fits, since a truncated
+// path would be registered as a server that does not exist.
+HRESULT GetModulePath(std::wstring& path)
+{
+    constexpr DWORD kLongestPath = 32768;
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        path.assign(size, L'\0');
+        DWORD length = GetModuleFileNameW(g_hInst, &path[0], size);
+        if (length == 0)
+            return HRESULT_FROM_WIN32(GetLastError());
+        if (length < size) {
+            path.resize(length);
+            return S_OK;
+        }
+        if (size >= kLongestPath)
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    }
+}
+
+HRESULT RegisterOrUnregister(BOOL bRegister)
+{
+    if (!bRegister) {
+        HRESULT hr = RegisterSetupRecords(FALSE);
+        return SUCCEEDED(hr) ? ForEachTemplate(UnregisterComServer) : hr;
+    }
+    std::wstring modulePath;
+    HRESULT hr = GetModulePath(modulePath);
+    if (SUCCEEDED(hr))
+        hr = ForEachTemplate([&](const CFactoryTemplate& entry) { return RegisterComServer(entry, modulePath.c_str()); });
+    if (SUCCEEDED(hr))
+        hr = RegisterSetupRecords(TRUE);
+    return hr;
+}
+
 } // namespace
 
 STDAPI AMovieDllRegisterServer2(BOOL bRegister)
 {
-    WCHAR modulePath[MAX_PATH] = {};
-    if (GetModuleFileNameW(g_hInst, modulePath, MAX_PATH) == 0)
-        return HRESULT_FROM_WIN32(GetLastError());
-
     HRESULT hrInit = CoInitialize(nullptr);
     HRESULT hr = S_OK;
-    if (bRegister) {
-        hr = ForEachTemplate([&](const CFactoryTemplate& entry) { return RegisterComServer(entry, modulePath); });
-        if (SUCCEEDED(hr))
-            hr = RegisterSetupRecords(TRUE);
-    } else {
-        hr = RegisterSetupRecords(FALSE);
-        if (SUCCEEDED(hr))
-            hr = ForEachTemplate(UnregisterComServer);
+    try {
+        hr = RegisterOrUnregister(bRegister);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
     if (SUCCEEDED(hrInit))
         CoUninitialize();
