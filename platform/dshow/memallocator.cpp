@@ -320,11 +320,13 @@ STDMETHODIMP CMemAllocator::Commit()
         try {
             m_memory.reserve(m_props.cBuffers);
             m_freeSamples.reserve(m_props.cBuffers);
+            m_allSamples.reserve(m_props.cBuffers);
             for (LONG i = 0; i < m_props.cBuffers; ++i) {
                 m_memory.emplace_back(blockSize);
                 auto address = reinterpret_cast<uintptr_t>(m_memory.back().data()) + m_props.cbPrefix;
                 uintptr_t aligned = (address + m_props.cbAlign - 1) & ~static_cast<uintptr_t>(m_props.cbAlign - 1);
                 m_freeSamples.push_back(new CMediaSample(this, reinterpret_cast<BYTE*>(aligned), m_props.cbBuffer));
+                m_allSamples.push_back(m_freeSamples.back());
             }
         } catch (const std::bad_alloc&) {
             FreeIdleMemory();
@@ -372,9 +374,19 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*, 
 STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer)
 {
     CheckPointer(pBuffer, E_POINTER);
-    auto* pSample = static_cast<CMediaSample*>(pBuffer);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // Only a sample of this pool that is out and has lost its last reference comes back:
+        // anything else would be handed out twice.
+        auto owned = std::find_if(m_allSamples.begin(), m_allSamples.end(), [pBuffer](CMediaSample* pSample) {
+            return static_cast<IMediaSample*>(pSample) == pBuffer;
+        });
+        if (owned == m_allSamples.end())
+            return E_INVALIDARG;
+        CMediaSample* pSample = *owned;
+        if (pSample->IsReferenced() ||
+            std::find(m_freeSamples.begin(), m_freeSamples.end(), pSample) != m_freeSamples.end())
+            return E_INVALIDARG;
         pSample->ResetProperties();
         m_freeSamples.push_back(pSample);
         --m_lOutstanding;
@@ -390,6 +402,7 @@ void CMemAllocator::FreeIdleMemory()
     for (CMediaSample* pSample : m_freeSamples)
         delete pSample;
     m_freeSamples.clear();
+    m_allSamples.clear();
     m_memory.clear();
 }
 

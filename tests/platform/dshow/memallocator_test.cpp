@@ -67,6 +67,29 @@ TEST(CMemAllocatorTest, DecommitWakesAWaitingRequest)
     EXPECT_EQ(waited, VFW_E_NOT_COMMITTED);
 }
 
+TEST(CMemAllocatorTest, ReleaseBufferTakesBackNothingButItsOwnReleasedSamples)
+{
+    ComRef<IMemAllocator> allocator = CommittedAllocator(2, 10, 1);
+    ComRef<IMemAllocator> other = CommittedAllocator(1, 10, 1);
+    ComRef<IMediaSample> held, foreign, freed;
+    ASSERT_EQ(allocator->GetBuffer(held.Out(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(allocator->GetBuffer(freed.Out(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(other->GetBuffer(foreign.Out(), nullptr, nullptr, 0), S_OK);
+    IMediaSample* pFreed = freed.Get();
+    freed.Reset();   // back in the pool
+
+    EXPECT_EQ(allocator->ReleaseBuffer(held.Get()), E_INVALIDARG) << "still held";
+    EXPECT_EQ(allocator->ReleaseBuffer(foreign.Get()), E_INVALIDARG) << "another pool's";
+    EXPECT_EQ(allocator->ReleaseBuffer(pFreed), E_INVALIDARG) << "already free";
+
+    // The pool still has exactly its one free sample, which is not the held one.
+    ComRef<IMediaSample> again;
+    ASSERT_EQ(allocator->GetBuffer(again.Out(), nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+    EXPECT_NE(again.Get(), held.Get());
+    IMediaSample* pSample = nullptr;
+    EXPECT_EQ(allocator->GetBuffer(&pSample, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+}
+
 TEST(CMemAllocatorTest, ASampleOutKeepsItsAllocatorAlive)
 {
     LONG before = CBaseObject::ObjectsActive();
