@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -47,8 +48,10 @@ TEST(CMemAllocatorTest, RefusesAnAlignmentThatIsNoPowerOfTwo)
 {
     ComRef<IMemAllocator> allocator;
     ASSERT_EQ(CreateMemoryAllocator(allocator.Out()), S_OK);
-    ALLOCATOR_PROPERTIES request{1, 10, 3, 0}, actual{};
-    EXPECT_EQ(allocator->SetProperties(&request, &actual), VFW_E_BADALIGN);
+    for (long align : {3L, 0L, -4L}) {
+        ALLOCATOR_PROPERTIES request{1, 10, align, 0}, actual{};
+        EXPECT_EQ(allocator->SetProperties(&request, &actual), VFW_E_BADALIGN) << align;
+    }
 }
 
 TEST(CMemAllocatorTest, DecommitWakesAWaitingRequest)
@@ -129,6 +132,11 @@ TEST(CMediaSampleTest, TimesFlagsAndLengthRoundTrip)
     EXPECT_EQ(sample->GetActualDataLength(), 4);
     LONGLONG m1 = 0, m2 = 0;
     EXPECT_EQ(sample->GetMediaTime(&m1, &m2), VFW_E_MEDIA_TIME_NOT_SET);
+    LONGLONG mStart = 3, mStop = 4;
+    ASSERT_EQ(sample->SetMediaTime(&mStart, &mStop), S_OK);
+    EXPECT_EQ(sample->GetMediaTime(&m1, &m2), S_OK);
+    EXPECT_EQ(sample->SetMediaTime(&mStart, nullptr), S_OK) << "a null stop invalidates the media times";
+    EXPECT_EQ(sample->GetMediaTime(&m1, &m2), VFW_E_MEDIA_TIME_NOT_SET);
 
     // Back in the pool, a sample forgets all of it.
     sample.Reset();
@@ -176,6 +184,23 @@ TEST(CMediaSampleTest, PropertiesWriteOnlyTheFieldsThatTheSizeCovers)
     EXPECT_EQ(head.cbData, 16u);
     EXPECT_EQ(head.lActual, 8);
     EXPECT_EQ(head.tStart, 0) << "nothing past the size asked for is written";
+
+    // The buffer cannot be replaced, and no record is larger than the structure.
+    AM_SAMPLE2_PROPERTIES all = read;
+    all.lActual = 2;
+    BYTE other[4] = {};
+    all.pbBuffer = other;
+    EXPECT_EQ(sample2->SetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), E_INVALIDARG);
+    all.pbBuffer = nullptr;
+    all.cbBuffer = 4;
+    EXPECT_EQ(sample2->SetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), E_INVALIDARG);
+    all.cbBuffer = 0;
+    BYTE larger[sizeof(all) + 1] = {};
+    std::memcpy(larger, &all, sizeof(all));
+    EXPECT_EQ(sample2->SetProperties(sizeof(larger), larger), E_INVALIDARG);
+    EXPECT_EQ(sample->GetActualDataLength(), 8) << "a refused record changes nothing";
+    EXPECT_EQ(sample2->SetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), S_OK);
+    EXPECT_EQ(sample->GetActualDataLength(), 2);
 }
 
 } // namespace
