@@ -215,14 +215,13 @@ STDMETHODIMP CVDxMediaSample::GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTime
     return S_OK;
 }
 
+// A null start or stop invalidates the media times (S_OK), as the platform's sample does.
 STDMETHODIMP CVDxMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd)
 {
-    if (pTimeStart == nullptr) {
+    if (pTimeStart == nullptr || pTimeEnd == nullptr) {
         m_mediaTimeValid = false;
         return S_OK;
     }
-    if (pTimeEnd == nullptr)
-        return E_POINTER;
     m_mediaStart = *pTimeStart;
     m_mediaEnd = *pTimeEnd;
     m_mediaTimeValid = true;
