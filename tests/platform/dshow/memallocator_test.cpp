@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <thread>
+#include <chrono>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -59,15 +61,20 @@ TEST(CMemAllocatorTest, DecommitWakesAWaitingRequest)
     ComRef<IMemAllocator> allocator = CommittedAllocator(1, 10, 1);
     ComRef<IMediaSample> held;
     ASSERT_EQ(allocator->GetBuffer(held.Out(), nullptr, nullptr, 0), S_OK);
-    HRESULT waited = S_OK;
-    std::thread waiter([&] {
+    // The request must wait inside GetBuffer when Decommit comes: one that only arrives
+    // afterwards would be refused without waking anything.
+    auto calling = std::make_shared<std::promise<void>>();
+    std::future<void> entered = calling->get_future();
+    std::future<HRESULT> waited = std::async(std::launch::async, [&allocator, calling] {
         IMediaSample* pSample = nullptr;
-        waited = allocator->GetBuffer(&pSample, nullptr, nullptr, 0);
+        calling->set_value();
+        return allocator->GetBuffer(&pSample, nullptr, nullptr, 0);
     });
-    Sleep(30);
+    entered.wait();
+    ASSERT_EQ(waited.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "GetBuffer returned while no sample was free";
     allocator->Decommit();
-    waiter.join();
-    EXPECT_EQ(waited, VFW_E_NOT_COMMITTED);
+    EXPECT_EQ(waited.get(), VFW_E_NOT_COMMITTED);
 }
 
 TEST(CMemAllocatorTest, ReleaseBufferTakesBackNothingButItsOwnReleasedSamples)
