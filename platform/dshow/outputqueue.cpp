@@ -92,10 +92,12 @@ void COutputQueue::ThreadProc(DWORD dwPriority)
         lock.unlock();
         DeliverBatch(batch, generation);
         if (item.kind != ItemKind::Sample) {
+            // An item taken before a flush began is flushed with it; one queued during the
+            // flush (a new segment) belongs to the new stream.
             bool stale;
             {
                 std::lock_guard<std::mutex> check(m_mutex);
-                stale = m_bFlushing || m_flushGeneration != generation;
+                stale = m_flushGeneration != generation;
             }
             if (!stale)
                 Perform(item);

@@ -165,6 +165,17 @@ TEST_F(COutputQueueTest, WithoutAThreadAnAnswerOvertakenByAFlushDoesNotStallTheN
     EXPECT_EQ(m_pin.Log(), "S0 B F S10");
 }
 
+TEST_F(COutputQueueTest, ANewSegmentGivenDuringAFlushIsKept)
+{
+    MakeQueue(FALSE, TRUE);
+    m_queue->BeginFlush();
+    m_queue->NewSegment(0, 100, 1.0);
+    m_queue->EndFlush();
+    m_queue->EOS();
+    m_pin.WaitForEvents(4);
+    EXPECT_EQ(m_pin.Log(), "B N F E");
+}
+
 TEST_F(COutputQueueTest, AutoMakesAThreadUnlessThePinSaysItNeverBlocks)
 {
     for (HRESULT canBlock : {S_OK, E_NOTIMPL}) {
