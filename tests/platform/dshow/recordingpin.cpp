@@ -74,14 +74,15 @@ STDMETHODIMP CRecordingPin::Receive(IMediaSample* pSample)
     HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (SUCCEEDED(hrCom))
         CoUninitialize();
+    unsigned flushes;   // taken before the sample shows in the log, which tests wait for
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_comInitOnDeliveryThread = hrCom;
         m_threads.push_back(GetCurrentThreadId());
+        flushes = m_flushes;
     }
     Record("S" + std::to_string(tStart));
     std::unique_lock<std::mutex> lock(m_mutex);
-    unsigned flushes = m_flushes;
     m_changed.wait(lock, [this] { return !m_gateClosed; });
     if (m_flushReleases && m_flushes != flushes) {
         lock.unlock();
