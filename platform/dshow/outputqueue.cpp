@@ -79,7 +79,14 @@ void COutputQueue::ThreadProc(DWORD dwPriority)
         m_queue.pop_front();
         bool sendBatch;
         if (item.kind == ItemKind::Sample) {
-            m_batch.push_back(item.pSample);
+            try {
+                m_batch.push_back(item.pSample);
+            } catch (const std::bad_alloc&) {
+                // The sample is lost: the stream reports it until the next flush.
+                item.pSample->Release();
+                if (m_hr == S_OK)
+                    m_hr = E_OUTOFMEMORY;
+            }
             sendBatch = static_cast<LONG>(m_batch.size()) >= m_lBatchSize || (!m_bBatchExact && m_queue.empty());
         } else {
             sendBatch = !m_batch.empty();
