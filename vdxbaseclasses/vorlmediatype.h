@@ -8,8 +8,8 @@
 //
 // The getters and setters raise CVorlException with E_VORL_FAIL for a type of no accepted kind:
 // "Unknown Media Type Format.", or, when the type names a kind but its block is too short for the
-// kind's fields, "Media Type Format block too short: <n> bytes given, <m> needed.". The rate functions
-// and SetFormat do not accept the signal kind, which has no sampling rate.
+// kind's fields, "The media type's format block is too short: <n> bytes given, <m> needed.".
+// The rate functions and SetFormat do not accept the signal kind, which has no sampling rate.
 #pragma once
 
 #include <windows.h>

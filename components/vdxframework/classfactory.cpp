@@ -41,9 +41,9 @@ STDMETHODIMP CClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, voi
 STDMETHODIMP CClassFactory::LockServer(BOOL fLock)
 {
     if (fLock)
-        LockModule();
+        VDxFramework::LockServer();
     else
-        UnlockModule();
+        UnlockServer();
     return S_OK;
 }
 

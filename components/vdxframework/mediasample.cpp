@@ -1,7 +1,7 @@
 #include "components/vdxframework/mediasample.h"
 
-#include "components/vdxframework/mediatypecopy.h"
 #include "components/vdxframework/memallocator.h"
+#include "platform/dshow/mediatype.h"
 
 #include <objbase.h>
 #include <vfwmsgs.h>
@@ -25,7 +25,7 @@ CVDxMediaSample::CVDxMediaSample(CVDxMemAllocator& allocator, LONG cbBuffer, LON
 
 CVDxMediaSample::~CVDxMediaSample()
 {
-    DeleteMediaTypeCopy(m_pMediaType);
+    DeleteMediaType(m_pMediaType);
 }
 
 void CVDxMediaSample::HandOut()
@@ -171,13 +171,13 @@ STDMETHODIMP CVDxMediaSample::GetMediaType(AM_MEDIA_TYPE** ppMediaType)
     *ppMediaType = nullptr;
     if ((m_dwSampleFlags & AM_SAMPLE_TYPECHANGED) == 0 || m_pMediaType == nullptr)
         return S_FALSE;
-    *ppMediaType = CopyMediaType(*m_pMediaType);
+    *ppMediaType = CreateMediaType(m_pMediaType);
     return *ppMediaType != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 void CVDxMediaSample::ReplaceMediaType(AM_MEDIA_TYPE* copy)
 {
-    DeleteMediaTypeCopy(m_pMediaType);
+    DeleteMediaType(m_pMediaType);
     m_pMediaType = copy;
     SetFlag(AM_SAMPLE_TYPECHANGED, copy != nullptr);
 }
@@ -186,7 +186,7 @@ STDMETHODIMP CVDxMediaSample::SetMediaType(AM_MEDIA_TYPE* pMediaType)
 {
     AM_MEDIA_TYPE* copy = nullptr;
     if (pMediaType != nullptr) {
-        copy = CopyMediaType(*pMediaType);
+        copy = CreateMediaType(pMediaType);
         if (copy == nullptr)
             return E_OUTOFMEMORY;
     }
@@ -215,14 +215,13 @@ STDMETHODIMP CVDxMediaSample::GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTime
     return S_OK;
 }
 
+// A null start or stop invalidates the media times (S_OK), as the platform's sample does.
 STDMETHODIMP CVDxMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd)
 {
-    if (pTimeStart == nullptr) {
+    if (pTimeStart == nullptr || pTimeEnd == nullptr) {
         m_mediaTimeValid = false;
         return S_OK;
     }
-    if (pTimeEnd == nullptr)
-        return E_POINTER;
     m_mediaStart = *pTimeStart;
     m_mediaEnd = *pTimeEnd;
     m_mediaTimeValid = true;
@@ -285,7 +284,7 @@ STDMETHODIMP CVDxMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbPr
                           (given.dwSampleFlags & AM_SAMPLE_TYPECHANGED) != 0 && given.pMediaType != nullptr;
     AM_MEDIA_TYPE* typeCopy = nullptr;
     if (setsType) {
-        typeCopy = CopyMediaType(*given.pMediaType);
+        typeCopy = CreateMediaType(given.pMediaType);
         if (typeCopy == nullptr)
             return E_OUTOFMEMORY;
     }

@@ -13,6 +13,7 @@ namespace {
 
 HMODULE g_module = nullptr;
 std::atomic<LONG> g_lockCount{0};
+std::atomic<LONG> g_serverLocks{0};   // the part of g_lockCount that LockServer holds
 
 } // namespace
 
@@ -35,6 +36,25 @@ void LockModule()
 void UnlockModule()
 {
     --g_lockCount;
+}
+
+void LockServer()
+{
+    ++g_serverLocks;
+    LockModule();
+}
+
+void UnlockServer()
+{
+    // Only a lock that was taken is given back: an unbalanced call must not release the
+    // counts of live objects.
+    LONG locks = g_serverLocks.load();
+    while (locks > 0) {
+        if (g_serverLocks.compare_exchange_weak(locks, locks - 1)) {
+            UnlockModule();
+            return;
+        }
+    }
 }
 
 LONG ModuleLockCount()

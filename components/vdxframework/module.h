@@ -10,6 +10,9 @@ HMODULE ModuleHandle();
 // Every live COM object of the component and every IClassFactory::LockServer(TRUE) holds one count.
 void LockModule();
 void UnlockModule();
+// IClassFactory::LockServer; unlocking without a lock taken does nothing.
+void LockServer();
+void UnlockServer();
 LONG ModuleLockCount();
 
 // Holds one module count for the life of the object that has it as a member or base.

@@ -8,7 +8,22 @@
 namespace VDxFramework {
 namespace {
 
-// Reads the whole content of any attachment object through its IVDxObject.
+// Frees the string it holds however the reading ends.
+class CBstrHolder
+{
+public:
+    CBstrHolder() = default;
+    CBstrHolder(const CBstrHolder&) = delete;
+    CBstrHolder& operator=(const CBstrHolder&) = delete;
+    ~CBstrHolder() { SysFreeString(m_bstr); }
+    BSTR* Out() { return &m_bstr; }
+    std::wstring Text() const { return std::wstring(m_bstr != nullptr ? m_bstr : L"", SysStringLen(m_bstr)); }
+
+private:
+    BSTR m_bstr = nullptr;
+};
+
+// Reads the whole content of any attachment object through its IVDxObject. Throws std::bad_alloc.
 HRESULT ReadContent(IUnknown* pObject, CVDxPinAttachment::Content& content)
 {
     if (pObject == nullptr)
@@ -17,14 +32,14 @@ HRESULT ReadContent(IUnknown* pObject, CVDxPinAttachment::Content& content)
     HRESULT hr = pObject->QueryInterface(IID_IVDxObject, reinterpret_cast<void**>(&object));
     if (FAILED(hr))
         return hr;
-    BSTR name = nullptr;
-    BSTR unit = nullptr;
+    CBstrHolder name;
+    CBstrHolder unit;
     CVDxPinAttachment::Content read;
     hr = object->GetCode(&read.code);
     if (SUCCEEDED(hr))
-        hr = object->GetName(&name);
+        hr = object->GetName(name.Out());
     if (SUCCEEDED(hr))
-        hr = object->GetUnit(&unit);
+        hr = object->GetUnit(unit.Out());
     if (SUCCEEDED(hr))
         hr = object->GetFullScale(&read.fullScale);
     if (SUCCEEDED(hr))
@@ -32,15 +47,12 @@ HRESULT ReadContent(IUnknown* pObject, CVDxPinAttachment::Content& content)
     if (SUCCEEDED(hr))
         hr = object->GetValueB(&read.valueB);
     object->Release();
-    if (SUCCEEDED(hr)) {
-        read.name.assign(name != nullptr ? name : L"", SysStringLen(name));
-        read.unit.assign(unit != nullptr ? unit : L"", SysStringLen(unit));
-        content = read;
-        hr = S_OK;
-    }
-    SysFreeString(name);
-    SysFreeString(unit);
-    return hr;
+    if (FAILED(hr))
+        return hr;
+    read.name = name.Text();
+    read.unit = unit.Text();
+    content = std::move(read);
+    return S_OK;
 }
 
 } // namespace
@@ -95,14 +107,20 @@ HRESULT CVDxPinAttachment::ReadMember(T Content::*member, T* pValue)
 template <typename T>
 HRESULT CVDxPinAttachment::WriteMember(T Content::*member, T value)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_content.*member = std::move(value);
+    ++m_changeCount;
+    return S_OK;
+}
+
+HRESULT CVDxPinAttachment::WriteText(std::wstring Content::*member, LPCOLESTR pszText)
+{
     try {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_content.*member = std::move(value);
-        ++m_changeCount;
+        // The copy is made before the lock is taken; a move into place cannot fail.
+        return WriteMember(member, std::wstring(pszText != nullptr ? pszText : L""));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    return S_OK;
 }
 
 HRESULT CVDxPinAttachment::ReadText(std::wstring Content::*member, BSTR* pbstr)
@@ -121,10 +139,11 @@ CVDxPinAttachment::Content CVDxPinAttachment::Snapshot()
     return m_content;
 }
 
-void CVDxPinAttachment::Replace(const Content& content)
+// Taken by value: a copy that fails leaves the content as it was.
+void CVDxPinAttachment::Replace(Content content)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_content = content;
+    m_content = std::move(content);
     ++m_changeCount;
 }
 
@@ -145,7 +164,7 @@ STDMETHODIMP CVDxPinAttachment::GetName(BSTR* pbstrName)
 
 STDMETHODIMP CVDxPinAttachment::SetName(LPCOLESTR pszName)
 {
-    return WriteMember(&Content::name, std::wstring(pszName != nullptr ? pszName : L""));
+    return WriteText(&Content::name, pszName);
 }
 
 STDMETHODIMP CVDxPinAttachment::GetUnit(BSTR* pbstrUnit)
@@ -155,7 +174,7 @@ STDMETHODIMP CVDxPinAttachment::GetUnit(BSTR* pbstrUnit)
 
 STDMETHODIMP CVDxPinAttachment::SetUnit(LPCOLESTR pszUnit)
 {
-    return WriteMember(&Content::unit, std::wstring(pszUnit != nullptr ? pszUnit : L""));
+    return WriteText(&Content::unit, pszUnit);
 }
 
 STDMETHODIMP CVDxPinAttachment::GetFullScale(double* pdFullScale)
@@ -199,11 +218,15 @@ STDMETHODIMP CVDxPinAttachment::GetChangeCount(DWORD* pdwCount)
 
 STDMETHODIMP CVDxPinAttachment::IsEqual(IUnknown* pOther)
 {
-    Content other;
-    const HRESULT hr = ReadContent(pOther, other);
-    if (FAILED(hr))
-        return hr;
-    return Snapshot() == other ? S_OK : S_FALSE;
+    try {
+        Content other;
+        const HRESULT hr = ReadContent(pOther, other);
+        if (FAILED(hr))
+            return hr;
+        return Snapshot() == other ? S_OK : S_FALSE;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 // The source is read before this object's lock is taken, so taking over from itself is harmless.
@@ -214,7 +237,7 @@ STDMETHODIMP CVDxPinAttachment::TakeOver(IUnknown* pSource)
         const HRESULT hr = ReadContent(pSource, source);
         if (FAILED(hr))
             return hr;
-        Replace(source);
+        Replace(std::move(source));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

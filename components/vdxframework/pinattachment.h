@@ -65,9 +65,10 @@ private:
     HRESULT ReadMember(T Content::*member, T* pValue);
     template <typename T>
     HRESULT WriteMember(T Content::*member, T value);
+    HRESULT WriteText(std::wstring Content::*member, LPCOLESTR pszText);
     HRESULT ReadText(std::wstring Content::*member, BSTR* pbstr);
     Content Snapshot();
-    void Replace(const Content& content);
+    void Replace(Content content);
 
     std::atomic<ULONG> m_refs{1};
     CModuleLock m_moduleLock;

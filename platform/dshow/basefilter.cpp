@@ -220,6 +220,8 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin)
 STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo)
 {
     CheckPointer(pInfo, E_POINTER);
+    // JoinFilterGraph replaces the name and the graph under the lock.
+    CAutoLock lock(m_pLock);
     pInfo->achName[0] = L'\0';
     if (m_pName != nullptr)
         lstrcpynW(pInfo->achName, m_pName, static_cast<int>(sizeof(pInfo->achName) / sizeof(WCHAR)));

@@ -89,6 +89,8 @@ HRESULT CBaseInputPin::RecordSampleProperties(IMediaSample* pSample)
 {
     IMediaSample2* pSample2 = nullptr;
     if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pSample2)))) {
+        // A sample may fill only part of the record; nothing of the sample before may remain.
+        m_SampleProps = AM_SAMPLE2_PROPERTIES{};
         HRESULT hr = pSample2->GetProperties(sizeof(m_SampleProps), reinterpret_cast<BYTE*>(&m_SampleProps));
         pSample2->Release();
         return hr;

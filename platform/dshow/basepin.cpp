@@ -26,7 +26,7 @@ using CEnumMediaTypes = CVersionedEnumerator<IEnumMediaTypes, AM_MEDIA_TYPE, CBa
 
 } // namespace
 
-CBasePin::CBasePin(LPCWSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT*, LPCWSTR pName,
+CBasePin::CBasePin(LPCWSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName,
                    PIN_DIRECTION dir)
     : CUnknown(pObjectName, nullptr),
       m_pName(nullptr),
@@ -46,6 +46,8 @@ CBasePin::CBasePin(LPCWSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, H
         m_pName = new (std::nothrow) WCHAR[length];
         if (m_pName != nullptr)
             std::wmemcpy(m_pName, pName, length);
+        else if (phr != nullptr)
+            *phr = E_OUTOFMEMORY;
     }
 }
 

@@ -1,57 +1,11 @@
 #include "classfactory.h"
+#include "comserverregistry.h"
 #include "notregistered.h"
 #include "setup.h"
 
 #include <string>
-#include <vector>
 
 namespace {
-
-std::wstring ClassKeyName(REFCLSID clsid)
-{
-    WCHAR text[40] = {};
-    StringFromGUID2(clsid, text, 40);
-    return std::wstring(L"CLSID\\") + text;
-}
-
-HRESULT SetStringValue(HKEY hKey, LPCWSTR pValueName, LPCWSTR pText)
-{
-    DWORD bytes = static_cast<DWORD>((lstrlenW(pText) + 1) * sizeof(WCHAR));
-    LONG error = RegSetValueExW(hKey, pValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pText), bytes);
-    return HRESULT_FROM_WIN32(error);
-}
-
-// CLSID\{...} = name; InprocServer32 = the module's path, ThreadingModel = "Both".
-HRESULT RegisterComServer(const CFactoryTemplate& entry, LPCWSTR pModulePath)
-{
-    HKEY hClass = nullptr;
-    LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKeyName(*entry.m_ClsID).c_str(), 0, nullptr, 0,
-                                 KEY_WRITE, nullptr, &hClass, nullptr);
-    if (error != ERROR_SUCCESS)
-        return HRESULT_FROM_WIN32(error);
-    HRESULT hr = SetStringValue(hClass, nullptr, entry.m_Name);
-    HKEY hServer = nullptr;
-    if (SUCCEEDED(hr)) {
-        error = RegCreateKeyExW(hClass, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &hServer, nullptr);
-        hr = HRESULT_FROM_WIN32(error);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = SetStringValue(hServer, nullptr, pModulePath);
-        if (SUCCEEDED(hr))
-            hr = SetStringValue(hServer, L"ThreadingModel", L"Both");
-        RegCloseKey(hServer);
-    }
-    RegCloseKey(hClass);
-    return hr;
-}
-
-HRESULT UnregisterComServer(const CFactoryTemplate& entry)
-{
-    LONG error = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKeyName(*entry.m_ClsID).c_str());
-    if (error == ERROR_FILE_NOT_FOUND)
-        return S_OK;
-    return HRESULT_FROM_WIN32(error);
-}
 
 // The older mapper: the filter, then each pin and each pin's media types.
 HRESULT RegisterWithFilterMapper(const AMOVIESETUP_FILTER* pFilter, IFilterMapper* pMapper, BOOL bRegister)
@@ -115,25 +69,32 @@ HRESULT RegisterSetupRecords(BOOL bRegister)
                                                    RegisterWithFilterMapper);
 }
 
+HRESULT RegisterOrUnregister(BOOL bRegister)
+{
+    if (!bRegister) {
+        HRESULT hr = RegisterSetupRecords(FALSE);
+        if (FAILED(hr))
+            return hr;
+        return ForEachTemplate([](const CFactoryTemplate& entry) { return UnregisterInprocServer(*entry.m_ClsID); });
+    }
+    std::wstring modulePath;
+    HRESULT hr = GetModulePath(g_hInst, modulePath);
+    if (SUCCEEDED(hr)) {
+        hr = ForEachTemplate([&](const CFactoryTemplate& entry) {
+            return RegisterInprocServer(*entry.m_ClsID, entry.m_Name, modulePath.c_str());
+        });
+    }
+    if (SUCCEEDED(hr))
+        hr = RegisterSetupRecords(TRUE);
+    return hr;
+}
+
 } // namespace
 
 STDAPI AMovieDllRegisterServer2(BOOL bRegister)
 {
-    WCHAR modulePath[MAX_PATH] = {};
-    if (GetModuleFileNameW(g_hInst, modulePath, MAX_PATH) == 0)
-        return HRESULT_FROM_WIN32(GetLastError());
-
     HRESULT hrInit = CoInitialize(nullptr);
-    HRESULT hr = S_OK;
-    if (bRegister) {
-        hr = ForEachTemplate([&](const CFactoryTemplate& entry) { return RegisterComServer(entry, modulePath); });
-        if (SUCCEEDED(hr))
-            hr = RegisterSetupRecords(TRUE);
-    } else {
-        hr = RegisterSetupRecords(FALSE);
-        if (SUCCEEDED(hr))
-            hr = ForEachTemplate(UnregisterComServer);
-    }
+    HRESULT hr = RegisterOrUnregister(bRegister);
     if (SUCCEEDED(hrInit))
         CoUninitialize();
     return hr;

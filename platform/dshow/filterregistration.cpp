@@ -2,6 +2,7 @@
 #include "notregistered.h"
 #include "setup.h"
 
+#include <new>
 #include <vector>
 
 HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pFilter, IFilterMapper2* pMapper, BOOL bRegister)
@@ -12,7 +13,12 @@ HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pFilter, IFilterMap
         HRESULT hr = pMapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *pFilter->clsID);
         return IsNotRegistered(hr) ? S_OK : hr;
     }
-    std::vector<REGFILTERPINS> pins(pFilter->nPins);
+    std::vector<REGFILTERPINS> pins;
+    try {
+        pins.resize(pFilter->nPins);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     for (UINT p = 0; p < pFilter->nPins; ++p) {
         const AMOVIESETUP_PIN& pin = pFilter->lpPin[p];
         pins[p] = REGFILTERPINS{const_cast<LPWSTR>(pin.strName), pin.bRendered, pin.bOutput, pin.bZero,

@@ -175,6 +175,7 @@ STDMETHODIMP CMediaSample::GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd
     return S_OK;
 }
 
+// A null start or stop invalidates the media times (S_OK).
 STDMETHODIMP CMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd)
 {
     if (pTimeStart == nullptr || pTimeEnd == nullptr) {
@@ -209,13 +210,17 @@ STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbPrope
 {
     CheckPointer(pbProperties, E_POINTER);
     AM_SAMPLE2_PROPERTIES props{};
-    if (cbProperties < sizeof(props.cbData))
+    if (cbProperties < sizeof(props.cbData) || cbProperties > sizeof(props))
         return E_INVALIDARG;
-    std::memcpy(&props, pbProperties, std::min<DWORD>(cbProperties, sizeof(props)));
+    std::memcpy(&props, pbProperties, cbProperties);
     // Only the fields that lie wholly within both the given size and the record's own are set.
     DWORD cb = std::min<DWORD>(std::min<DWORD>(cbProperties, props.cbData), sizeof(props));
     auto covers = [cb](size_t offset, size_t size) { return offset + size <= cb; };
     using P = AM_SAMPLE2_PROPERTIES;
+    // The buffer is the allocator's: it cannot be replaced, only written through GetPointer.
+    if ((covers(offsetof(P, pbBuffer), sizeof(props.pbBuffer)) && props.pbBuffer != nullptr) ||
+        (covers(offsetof(P, cbBuffer), sizeof(props.cbBuffer)) && props.cbBuffer != 0))
+        return E_INVALIDARG;
     if (covers(offsetof(P, lActual), sizeof(props.lActual)) &&
         (props.lActual < 0 || props.lActual > m_cbBuffer))
         return VFW_E_BUFFER_OVERFLOW;
@@ -286,8 +291,9 @@ STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCA
         return VFW_E_ALREADY_COMMITTED;
     if (m_lOutstanding > 0)
         return VFW_E_BUFFERS_OUTSTANDING;
-    LONG align = pRequest->cbAlign == 0 ? 1 : pRequest->cbAlign;
-    if (align < 0 || (align & (align - 1)) != 0)
+    // The alignment must be a power of two; 0 is none.
+    LONG align = pRequest->cbAlign;
+    if (align <= 0 || (align & (align - 1)) != 0)
         return VFW_E_BADALIGN;
     if (pRequest->cBuffers < 0 || pRequest->cbBuffer < 0 || pRequest->cbPrefix < 0)
         return E_INVALIDARG;
@@ -320,11 +326,13 @@ STDMETHODIMP CMemAllocator::Commit()
         try {
             m_memory.reserve(m_props.cBuffers);
             m_freeSamples.reserve(m_props.cBuffers);
+            m_allSamples.reserve(m_props.cBuffers);
             for (LONG i = 0; i < m_props.cBuffers; ++i) {
                 m_memory.emplace_back(blockSize);
                 auto address = reinterpret_cast<uintptr_t>(m_memory.back().data()) + m_props.cbPrefix;
                 uintptr_t aligned = (address + m_props.cbAlign - 1) & ~static_cast<uintptr_t>(m_props.cbAlign - 1);
                 m_freeSamples.push_back(new CMediaSample(this, reinterpret_cast<BYTE*>(aligned), m_props.cbBuffer));
+                m_allSamples.push_back(m_freeSamples.back());
             }
         } catch (const std::bad_alloc&) {
             FreeIdleMemory();
@@ -372,9 +380,19 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*, 
 STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer)
 {
     CheckPointer(pBuffer, E_POINTER);
-    auto* pSample = static_cast<CMediaSample*>(pBuffer);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // Only a sample of this pool that is out and has lost its last reference comes back:
+        // anything else would be handed out twice.
+        auto owned = std::find_if(m_allSamples.begin(), m_allSamples.end(), [pBuffer](CMediaSample* pSample) {
+            return static_cast<IMediaSample*>(pSample) == pBuffer;
+        });
+        if (owned == m_allSamples.end())
+            return E_INVALIDARG;
+        CMediaSample* pSample = *owned;
+        if (pSample->IsReferenced() ||
+            std::find(m_freeSamples.begin(), m_freeSamples.end(), pSample) != m_freeSamples.end())
+            return E_INVALIDARG;
         pSample->ResetProperties();
         m_freeSamples.push_back(pSample);
         --m_lOutstanding;
@@ -390,6 +408,7 @@ void CMemAllocator::FreeIdleMemory()
     for (CMediaSample* pSample : m_freeSamples)
         delete pSample;
     m_freeSamples.clear();
+    m_allSamples.clear();
     m_memory.clear();
 }
 

@@ -47,6 +47,8 @@ public:
 
     // Back to an empty sample when it returns to the pool.
     void ResetProperties();
+    // Someone still holds a reference (the allocator's lock keeps the answer meaningful).
+    bool IsReferenced() const { return m_cRef > 0; }
 
 private:
     HRESULT SetFlag(DWORD flag, BOOL on);
@@ -96,6 +98,7 @@ private:
     bool m_bPropertiesSet;
     bool m_bCommitted;
     std::vector<CMediaSample*> m_freeSamples;
+    std::vector<CMediaSample*> m_allSamples;  // every sample of the pool, free or out
     std::vector<std::vector<BYTE>> m_memory;  // one block per sample while any sample exists
     LONG m_lOutstanding;                      // samples handed out and not yet returned
 };

@@ -1,6 +1,7 @@
 #include "outputqueue.h"
 
 #include <algorithm>
+#include <new>
 
 COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueue, LONG lBatchSize,
                            BOOL bBatchExact, LONG lListSize, DWORD dwPriority)
@@ -10,7 +11,8 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
       m_bBatchExact(bBatchExact != FALSE),
       m_bFlushing(false),
       m_bTerminate(false),
-      m_bDelivering(false),
+      m_nDelivering(0),
+      m_flushGeneration(0),
       m_hr(S_OK)
 {
     if (m_pPin == nullptr) {
@@ -26,9 +28,16 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
             *phr = hr;
         return;
     }
-    m_batch.reserve(static_cast<size_t>(m_lBatchSize));
+    try {
+        m_batch.reserve(static_cast<size_t>(m_lBatchSize));
+    } catch (const std::bad_alloc&) {
+        if (phr != nullptr)
+            *phr = E_OUTOFMEMORY;
+        return;
+    }
     (void)lListSize;   // the queue grows as needed
-    bool queued = bAuto ? m_pInputPin->ReceiveCanBlock() == S_OK : bQueue != FALSE;
+    // Only S_FALSE says that Receive never blocks; a failing answer may mean it does.
+    bool queued = bAuto ? m_pInputPin->ReceiveCanBlock() != S_FALSE : bQueue != FALSE;
     if (queued) {
         try {
             m_worker = std::thread(&COutputQueue::ThreadProc, this, dwPriority);
@@ -70,7 +79,14 @@ void COutputQueue::ThreadProc(DWORD dwPriority)
         m_queue.pop_front();
         bool sendBatch;
         if (item.kind == ItemKind::Sample) {
-            m_batch.push_back(item.pSample);
+            try {
+                m_batch.push_back(item.pSample);
+            } catch (const std::bad_alloc&) {
+                // The sample is lost: the stream reports it until the next flush.
+                item.pSample->Release();
+                if (m_hr == S_OK)
+                    m_hr = E_OUTOFMEMORY;
+            }
             sendBatch = static_cast<LONG>(m_batch.size()) >= m_lBatchSize || (!m_bBatchExact && m_queue.empty());
         } else {
             sendBatch = !m_batch.empty();
@@ -78,13 +94,23 @@ void COutputQueue::ThreadProc(DWORD dwPriority)
         std::vector<IMediaSample*> batch;
         if (sendBatch)
             batch.swap(m_batch);
-        m_bDelivering = true;
+        unsigned generation = m_flushGeneration;
+        ++m_nDelivering;
         lock.unlock();
-        DeliverBatch(batch);
-        if (item.kind != ItemKind::Sample)
-            Perform(item);
+        DeliverBatch(batch, generation);
+        if (item.kind != ItemKind::Sample) {
+            // An item taken before a flush began is flushed with it; one queued during the
+            // flush (a new segment) belongs to the new stream.
+            bool stale;
+            {
+                std::lock_guard<std::mutex> check(m_mutex);
+                stale = m_flushGeneration != generation;
+            }
+            if (!stale)
+                Perform(item);
+        }
         lock.lock();
-        m_bDelivering = false;
+        --m_nDelivering;
         m_changed.notify_all();
     }
     lock.unlock();
@@ -96,32 +122,58 @@ void COutputQueue::Enqueue(const Item& item)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(item);
+        try {
+            m_queue.push_back(item);
+        } catch (const std::bad_alloc&) {
+            // The stream lost an item: the following samples are refused until the next flush.
+            if (m_hr == S_OK)
+                m_hr = E_OUTOFMEMORY;
+        }
     }
     m_changed.notify_all();
 }
 
-void COutputQueue::DeliverBatch(std::vector<IMediaSample*>& batch)
+HRESULT COutputQueue::DeliverBatch(std::vector<IMediaSample*>& batch, unsigned generation)
 {
+    HRESULT hrResult = S_OK;
     size_t sent = 0;
     while (sent < batch.size()) {
-        HRESULT hrBefore;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            hrBefore = m_hr;
+            if (m_bFlushing || m_flushGeneration != generation) {
+                hrResult = S_FALSE;
+                break;
+            }
+            if (m_hr != S_OK) {
+                hrResult = m_hr;
+                break;
+            }
         }
-        if (hrBefore != S_OK)
-            break;
         long count = static_cast<long>(std::min<size_t>(batch.size() - sent, static_cast<size_t>(m_lBatchSize)));
         long processed = 0;
         HRESULT hr = m_pInputPin->ReceiveMultiple(&batch[sent], count, &processed);
         sent += static_cast<size_t>(count);
         if (hr != S_OK) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_hr = hr;
+            // A refusal that a flush overtook belongs to the old stream.
+            bool stale = m_bFlushing || m_flushGeneration != generation;
+            if (!stale)
+                m_hr = hr;
+            hrResult = stale ? S_FALSE : hr;
+            break;
         }
     }
     ReleaseSamples(batch);
+    return hrResult;
+}
+
+void COutputQueue::EndDelivery()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_nDelivering;
+    }
+    m_changed.notify_all();
 }
 
 void COutputQueue::Perform(const Item& item)
@@ -143,6 +195,7 @@ void COutputQueue::BeginFlush()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bFlushing = true;
+        ++m_flushGeneration;
     }
     DiscardPending();
     m_pPin->BeginFlush();
@@ -152,7 +205,9 @@ void COutputQueue::EndFlush()
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_bDelivering && m_queue.empty(); });
+        // The pin's BeginFlush has released any delivery blocked in it; none may reach the pin
+        // after its EndFlush, nor leave its refusal for the new stream.
+        m_changed.wait(lock, [this] { return m_nDelivering == 0 && m_queue.empty(); });
     }
     m_pPin->EndFlush();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -178,11 +233,15 @@ void COutputQueue::EOS()
 void COutputQueue::SendWaitingBatch()
 {
     std::vector<IMediaSample*> batch;
+    unsigned generation;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         batch.swap(m_batch);
+        generation = m_flushGeneration;
+        ++m_nDelivering;
     }
-    DeliverBatch(batch);
+    DeliverBatch(batch, generation);
+    EndDelivery();
 }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
@@ -204,9 +263,17 @@ HRESULT COutputQueue::Receive(IMediaSample* pSample)
 
 HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, long* nSamplesProcessed)
 {
-    std::vector<IMediaSample*> samples(ppSamples, ppSamples + std::max<long>(nSamples, 0));
     if (nSamplesProcessed != nullptr)
         *nSamplesProcessed = 0;
+    std::vector<IMediaSample*> samples;
+    try {
+        samples.assign(ppSamples, ppSamples + std::max<long>(nSamples, 0));
+    } catch (const std::bad_alloc&) {
+        for (long i = 0; i < nSamples; ++i)
+            if (ppSamples[i] != nullptr)
+                ppSamples[i]->Release();
+        return E_OUTOFMEMORY;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_bFlushing || m_hr != S_OK) {
         HRESULT hr = m_bFlushing ? S_FALSE : m_hr;
@@ -214,17 +281,36 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
         ReleaseSamples(samples);
         return hr;
     }
-    if (nSamplesProcessed != nullptr)
-        *nSamplesProcessed = nSamples;
     if (IsQueued()) {
-        for (IMediaSample* pSample : samples)
-            m_queue.push_back(Item{ItemKind::Sample, pSample, 0, 0, 0.0});
+        size_t queued = m_queue.size();
+        try {
+            for (IMediaSample* pSample : samples)
+                m_queue.push_back(Item{ItemKind::Sample, pSample, 0, 0, 0.0});
+        } catch (const std::bad_alloc&) {
+            m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(queued), m_queue.end());
+            lock.unlock();
+            ReleaseSamples(samples);
+            return E_OUTOFMEMORY;
+        }
         lock.unlock();
         m_changed.notify_all();
+        if (nSamplesProcessed != nullptr)
+            *nSamplesProcessed = nSamples;
         return S_OK;
     }
-    m_batch.insert(m_batch.end(), samples.begin(), samples.end());
     std::vector<IMediaSample*> batch;
+    try {
+        // With room for all, neither copy below allocates.
+        m_batch.reserve(m_batch.size() + samples.size());
+        batch.reserve(m_batch.size() + samples.size());
+    } catch (const std::bad_alloc&) {
+        lock.unlock();
+        ReleaseSamples(samples);
+        return E_OUTOFMEMORY;
+    }
+    if (nSamplesProcessed != nullptr)
+        *nSamplesProcessed = nSamples;
+    m_batch.insert(m_batch.end(), samples.begin(), samples.end());
     if (m_bBatchExact) {
         // Only whole batches go out; the rest waits for more samples.
         size_t whole = m_batch.size() - m_batch.size() % static_cast<size_t>(m_lBatchSize);
@@ -233,25 +319,25 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
     } else {
         batch.swap(m_batch);
     }
+    unsigned generation = m_flushGeneration;
+    ++m_nDelivering;
     lock.unlock();
-    DeliverBatch(batch);
-    std::lock_guard<std::mutex> relock(m_mutex);
-    return m_hr;
+    HRESULT hr = DeliverBatch(batch, generation);
+    EndDelivery();
+    return hr;
 }
 
 void COutputQueue::DiscardPending()
 {
-    std::vector<IMediaSample*> samples;
     {
+        // Released under the lock: taking them out first would need memory.
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const Item& item : m_queue)
-            if (item.kind == ItemKind::Sample)
-                samples.push_back(item.pSample);
+            if (item.kind == ItemKind::Sample && item.pSample != nullptr)
+                item.pSample->Release();
         m_queue.clear();
-        samples.insert(samples.end(), m_batch.begin(), m_batch.end());
-        m_batch.clear();
+        ReleaseSamples(m_batch);
     }
-    ReleaseSamples(samples);
     m_changed.notify_all();
 }
 

@@ -55,8 +55,12 @@ private:
 
     void Enqueue(const Item& item);
     void ThreadProc(DWORD dwPriority);
-    // Sends out the samples, at most lBatchSize to a call, and releases them (the lock is not held).
-    void DeliverBatch(std::vector<IMediaSample*>& batch);
+    // Sends out the samples, at most lBatchSize to a call, and releases them (the lock is not held;
+    // the caller counted the delivery in m_nDelivering). generation is m_flushGeneration when the
+    // samples were taken: after a flush no further batch goes out and the pin's answer is not kept.
+    // Returns S_OK, the pin's refusal, or S_FALSE when a flush came in between.
+    HRESULT DeliverBatch(std::vector<IMediaSample*>& batch, unsigned generation);
+    void EndDelivery();
     void Perform(const Item& item);
     // Without a thread: sends the samples that wait for a full batch.
     void SendWaitingBatch();
@@ -74,7 +78,8 @@ private:
     std::vector<IMediaSample*> m_batch;   // samples waiting for a full batch
     bool m_bFlushing;
     bool m_bTerminate;
-    bool m_bDelivering;                  // the worker is sending without the lock
+    int m_nDelivering;                   // deliveries running without the lock (worker or callers)
+    unsigned m_flushGeneration;          // counts flushes; a delivery from before one is stale
     HRESULT m_hr;                        // the pin's last refusal, S_OK while it takes samples
     std::thread m_worker;
 };

@@ -226,6 +226,8 @@ TEST_F(MediaSampleTest, TimeStampsFollowThePlatformRules)
     ASSERT_EQ(sample->SetMediaTime(&setMediaStart, &setMediaEnd), S_OK);
     EXPECT_EQ(sample->GetMediaTime(&mediaStart, &mediaEnd), S_OK);
     EXPECT_EQ(mediaEnd, 9);
+    EXPECT_EQ(sample->SetMediaTime(&setMediaStart, nullptr), S_OK) << "a null stop invalidates the media times";
+    EXPECT_EQ(sample->GetMediaTime(&mediaStart, &mediaEnd), VFW_E_MEDIA_TIME_NOT_SET);
 }
 
 TEST_F(MediaSampleTest, ActualLengthStaysWithinTheBuffer)

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 #include <vfwmsgs.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using ComTest::Ptr;
@@ -42,6 +41,26 @@ protected:
         LONG free = -1;
         EXPECT_EQ(marker->GetBufferCounts(&allocated, &free), S_OK);
         return { allocated, free };
+    }
+
+    // Starts a GetBuffer on another thread and comes back once that call waits: it has been entered
+    // and has not returned within 50 ms. The future gives the call's result.
+    std::future<HRESULT> WaitingGetBuffer()
+    {
+        auto calling = std::make_shared<std::promise<void>>();
+        std::future<void> entered = calling->get_future();
+        std::future<HRESULT> result = std::async(std::launch::async, [this, calling] {
+            IMediaSample* sample = nullptr;
+            calling->set_value();
+            const HRESULT hr = m_allocator->GetBuffer(&sample, nullptr, nullptr, 0);
+            if (sample != nullptr)
+                sample->Release();
+            return hr;
+        });
+        entered.wait();
+        EXPECT_EQ(result.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+            << "GetBuffer returned while no sample was free";
+        return result;
     }
 
     Ptr<IMemAllocator> m_allocator;
@@ -167,17 +186,7 @@ TEST_F(SampleAllocatorTest, GetBufferWaitsForAFreeSample)
 {
     Prepare(1, 16);
     Ptr<IMediaSample> first = Get();
-    std::atomic<bool> returned{false};
-    auto waiting = std::async(std::launch::async, [&] {
-        IMediaSample* sample = nullptr;
-        const HRESULT hr = m_allocator->GetBuffer(&sample, nullptr, nullptr, 0);
-        returned = true;
-        if (sample != nullptr)
-            sample->Release();
-        return hr;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(returned) << "GetBuffer returned while no sample was free";
+    std::future<HRESULT> waiting = WaitingGetBuffer();
     first.Reset();
     EXPECT_EQ(waiting.get(), S_OK);
 }
@@ -186,11 +195,7 @@ TEST_F(SampleAllocatorTest, DecommitEndsAWaitingGetBuffer)
 {
     Prepare(1, 16);
     Ptr<IMediaSample> first = Get();
-    auto waiting = std::async(std::launch::async, [&] {
-        IMediaSample* sample = nullptr;
-        return m_allocator->GetBuffer(&sample, nullptr, nullptr, 0);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::future<HRESULT> waiting = WaitingGetBuffer();
     ASSERT_EQ(m_allocator->Decommit(), S_OK);
     EXPECT_EQ(waiting.get(), VFW_E_NOT_COMMITTED);
 }

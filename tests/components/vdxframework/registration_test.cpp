@@ -65,6 +65,21 @@ TEST(ComponentCreation, RefusesAggregation)
               CLASS_E_NOAGGREGATION);
 }
 
+TEST(ComponentCreation, AnUnbalancedServerUnlockDoesNotReleaseLiveObjects)
+{
+    Ptr<IClassFactory> factory;
+    ASSERT_EQ(CoGetClassObject(CLSID_VDxPinAttachment, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               factory.OutVoid()),
+              S_OK);
+    Ptr<IVDxObject> attachment;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IVDxObject, attachment.OutVoid()), S_OK);
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);   // no lock was taken
+    factory.Reset();
+    EXPECT_EQ(ComTest::ComponentCanUnloadNow(), S_FALSE) << "the attachment still lives";
+    attachment.Reset();
+    EXPECT_EQ(ComTest::ComponentCanUnloadNow(), S_OK);
+}
+
 TEST(ComponentCreation, MayUnloadOnlyWhenNoObjectLives)
 {
     Ptr<IVDxObject> attachment = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);

@@ -1,8 +1,12 @@
-// The class factory and entry points of the layer, served from a table of this test program.
+// The class factory and entry points of the layer, served from a table of this test program, and
+// the filter setup records that registration hands to the mapper.
 #include "comtestsupport.h"
+#include "failingallocations.h"
 #include "testfilters.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -108,6 +112,56 @@ TEST(ClassFactoryTest, EntryPointRecordsTheModuleAndRunsTheInitRoutines)
     EXPECT_EQ(g_loads, 1);
     EXPECT_TRUE(DllEntryPoint(hModule, DLL_PROCESS_DETACH, nullptr));
     EXPECT_EQ(g_unloads, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A filter mapper that only counts the records it is given.
+class CCountingMapper final : public IFilterMapper2
+{
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
+    STDMETHODIMP UnregisterFilter(const CLSID*, LPCOLESTR, REFCLSID) override { return E_NOTIMPL; }
+    STDMETHODIMP RegisterFilter(REFCLSID, LPCWSTR, IMoniker**, const CLSID*, LPCOLESTR,
+                                const REGFILTER2* pRecord) override
+    {
+        m_pins.push_back(pRecord->cPins);
+        return S_OK;
+    }
+    STDMETHODIMP EnumMatchingFilters(IEnumMoniker**, DWORD, BOOL, DWORD, BOOL, DWORD, const GUID*, const REGPINMEDIUM*,
+                                     const CLSID*, BOOL, BOOL, DWORD, const GUID*, const REGPINMEDIUM*,
+                                     const CLSID*) override
+    {
+        return E_NOTIMPL;
+    }
+
+    std::vector<ULONG> m_pins;
+};
+
+TEST(FilterSetupTest, ASetupRecordWithoutMemoryIsRefusedNotThrown)
+{
+    const AMOVIESETUP_PIN pins[2] = {{L"In", FALSE, FALSE, FALSE, FALSE, nullptr, nullptr, 0, nullptr},
+                                     {L"Out", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 0, nullptr}};
+    const AMOVIESETUP_FILTER filter = {&CLSID_NoMemory, L"No Memory", MERIT_DO_NOT_USE, 2, pins};
+    CCountingMapper mapper;
+    HRESULT hr = S_OK;
+    {
+        CFailingAllocations noMemory;
+        hr = AMovieSetupRegisterFilter2(&filter, &mapper, TRUE);
+    }
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_TRUE(mapper.m_pins.empty());
+    EXPECT_EQ(AMovieSetupRegisterFilter2(&filter, &mapper, TRUE), S_OK);
+    EXPECT_EQ(mapper.m_pins, std::vector<ULONG>{2});
 }
 
 } // namespace

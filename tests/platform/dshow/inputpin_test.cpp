@@ -5,23 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
-// A sample that hides IMediaSample2, so that the input pin reads it through the single getters.
-class CPlainSample final : public IMediaSample
+// Hands every IMediaSample call on to another sample; TInterface is what the wrapper shows.
+template <class TInterface>
+class CForwardingSample : public TInterface
 {
 public:
-    explicit CPlainSample(IMediaSample* pInner) : m_pInner(pInner) {}
+    explicit CForwardingSample(IMediaSample* pInner) : m_pInner(pInner) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid != IID_IUnknown && riid != IID_IMediaSample) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IMediaSample*>(this);
-        return S_OK;
-    }
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP GetPointer(BYTE** pp) override { return m_pInner->GetPointer(pp); }
@@ -41,8 +37,47 @@ public:
     STDMETHODIMP GetMediaTime(LONGLONG* s, LONGLONG* e) override { return m_pInner->GetMediaTime(s, e); }
     STDMETHODIMP SetMediaTime(LONGLONG* s, LONGLONG* e) override { return m_pInner->SetMediaTime(s, e); }
 
-private:
+protected:
+    HRESULT Expose(REFIID riid, REFIID iidOwn, void** ppv)
+    {
+        if (riid != IID_IUnknown && riid != IID_IMediaSample && riid != iidOwn) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<TInterface*>(this);
+        return S_OK;
+    }
+
     IMediaSample* m_pInner;
+};
+
+// A sample that hides IMediaSample2, so that the input pin reads it through the single getters.
+class CPlainSample final : public CForwardingSample<IMediaSample>
+{
+public:
+    using CForwardingSample::CForwardingSample;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return Expose(riid, IID_IMediaSample, ppv); }
+};
+
+// A sample whose properties record ends before the media type: it fills only the fields up to
+// the stream id (a sample may report only part of the record).
+class CShortPropertiesSample final : public CForwardingSample<IMediaSample2>
+{
+public:
+    using CForwardingSample::CForwardingSample;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return Expose(riid, IID_IMediaSample2, ppv); }
+    STDMETHODIMP GetProperties(DWORD cbProperties, BYTE* pbProperties) override
+    {
+        AM_SAMPLE2_PROPERTIES props{};
+        ComRef<IMediaSample2> inner;
+        HRESULT hr = m_pInner->QueryInterface(IID_IMediaSample2, inner.OutVoid());
+        if (SUCCEEDED(hr))
+            hr = inner->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
+        props.cbData = static_cast<DWORD>(offsetof(AM_SAMPLE2_PROPERTIES, pMediaType));
+        std::memcpy(pbProperties, &props, std::min<DWORD>(cbProperties, props.cbData));
+        return hr;
+    }
+    STDMETHODIMP SetProperties(DWORD, const BYTE*) override { return E_NOTIMPL; }
 };
 
 // Receives quality messages in place of the upstream pin.
@@ -139,6 +174,26 @@ TEST_F(InputPinTest, RecordsTheSamePropertiesWithOrWithoutIMediaSample2)
         EXPECT_EQ(m_pInputPin->SampleProps()->dwStreamId, static_cast<DWORD>(AM_STREAM_MEDIA));
         EXPECT_EQ(m_pInputPin->SampleProps()->cbBuffer, 8);
     }
+}
+
+TEST_F(InputPinTest, FieldsThatASampleLeavesOutAreNotKeptFromTheSampleBefore)
+{
+    ASSERT_EQ(m_sink->Pause(), S_OK);
+    ComRef<IMediaSample> typed = StreamSample();
+    CMediaType accepted;
+    MakeDshowTestType(&accepted, MEDIASUBTYPE_DshowTestB, kSinkFormatB);
+    ASSERT_EQ(typed->SetMediaType(&accepted), S_OK);
+    ASSERT_EQ(m_memInput->Receive(typed.Get()), S_OK);
+    ASSERT_NE(m_pInputPin->SampleProps()->pMediaType, nullptr);
+    typed.Reset();   // its type and buffer are gone with it
+
+    ComRef<IMediaSample> plain = StreamSample();
+    CShortPropertiesSample shortRecord(plain.Get());
+    ASSERT_EQ(m_memInput->Receive(&shortRecord), S_OK);
+    EXPECT_EQ(m_pInputPin->SampleProps()->tStart, 3 * kSampleDuration);
+    EXPECT_EQ(m_pInputPin->SampleProps()->pMediaType, nullptr);
+    EXPECT_EQ(m_pInputPin->SampleProps()->pbBuffer, nullptr);
+    EXPECT_EQ(m_pInputPin->SampleProps()->cbBuffer, 0);
 }
 
 TEST_F(InputPinTest, ATypeChangeIsCheckedWithOrWithoutIMediaSample2)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <thread>
+#include <cstring>
+#include <chrono>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -47,8 +50,10 @@ TEST(CMemAllocatorTest, RefusesAnAlignmentThatIsNoPowerOfTwo)
 {
     ComRef<IMemAllocator> allocator;
     ASSERT_EQ(CreateMemoryAllocator(allocator.Out()), S_OK);
-    ALLOCATOR_PROPERTIES request{1, 10, 3, 0}, actual{};
-    EXPECT_EQ(allocator->SetProperties(&request, &actual), VFW_E_BADALIGN);
+    for (long align : {3L, 0L, -4L}) {
+        ALLOCATOR_PROPERTIES request{1, 10, align, 0}, actual{};
+        EXPECT_EQ(allocator->SetProperties(&request, &actual), VFW_E_BADALIGN) << align;
+    }
 }
 
 TEST(CMemAllocatorTest, DecommitWakesAWaitingRequest)
@@ -56,15 +61,43 @@ TEST(CMemAllocatorTest, DecommitWakesAWaitingRequest)
     ComRef<IMemAllocator> allocator = CommittedAllocator(1, 10, 1);
     ComRef<IMediaSample> held;
     ASSERT_EQ(allocator->GetBuffer(held.Out(), nullptr, nullptr, 0), S_OK);
-    HRESULT waited = S_OK;
-    std::thread waiter([&] {
+    // The request must wait inside GetBuffer when Decommit comes: one that only arrives
+    // afterwards would be refused without waking anything.
+    auto calling = std::make_shared<std::promise<void>>();
+    std::future<void> entered = calling->get_future();
+    std::future<HRESULT> waited = std::async(std::launch::async, [&allocator, calling] {
         IMediaSample* pSample = nullptr;
-        waited = allocator->GetBuffer(&pSample, nullptr, nullptr, 0);
+        calling->set_value();
+        return allocator->GetBuffer(&pSample, nullptr, nullptr, 0);
     });
-    Sleep(30);
+    entered.wait();
+    ASSERT_EQ(waited.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "GetBuffer returned while no sample was free";
     allocator->Decommit();
-    waiter.join();
-    EXPECT_EQ(waited, VFW_E_NOT_COMMITTED);
+    EXPECT_EQ(waited.get(), VFW_E_NOT_COMMITTED);
+}
+
+TEST(CMemAllocatorTest, ReleaseBufferTakesBackNothingButItsOwnReleasedSamples)
+{
+    ComRef<IMemAllocator> allocator = CommittedAllocator(2, 10, 1);
+    ComRef<IMemAllocator> other = CommittedAllocator(1, 10, 1);
+    ComRef<IMediaSample> held, foreign, freed;
+    ASSERT_EQ(allocator->GetBuffer(held.Out(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(allocator->GetBuffer(freed.Out(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(other->GetBuffer(foreign.Out(), nullptr, nullptr, 0), S_OK);
+    IMediaSample* pFreed = freed.Get();
+    freed.Reset();   // back in the pool
+
+    EXPECT_EQ(allocator->ReleaseBuffer(held.Get()), E_INVALIDARG) << "still held";
+    EXPECT_EQ(allocator->ReleaseBuffer(foreign.Get()), E_INVALIDARG) << "another pool's";
+    EXPECT_EQ(allocator->ReleaseBuffer(pFreed), E_INVALIDARG) << "already free";
+
+    // The pool still has exactly its one free sample, which is not the held one.
+    ComRef<IMediaSample> again;
+    ASSERT_EQ(allocator->GetBuffer(again.Out(), nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+    EXPECT_NE(again.Get(), held.Get());
+    IMediaSample* pSample = nullptr;
+    EXPECT_EQ(allocator->GetBuffer(&pSample, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
 }
 
 TEST(CMemAllocatorTest, ASampleOutKeepsItsAllocatorAlive)
@@ -105,6 +138,11 @@ TEST(CMediaSampleTest, TimesFlagsAndLengthRoundTrip)
     EXPECT_EQ(sample->SetActualDataLength(4), S_OK);
     EXPECT_EQ(sample->GetActualDataLength(), 4);
     LONGLONG m1 = 0, m2 = 0;
+    EXPECT_EQ(sample->GetMediaTime(&m1, &m2), VFW_E_MEDIA_TIME_NOT_SET);
+    LONGLONG mStart = 3, mStop = 4;
+    ASSERT_EQ(sample->SetMediaTime(&mStart, &mStop), S_OK);
+    EXPECT_EQ(sample->GetMediaTime(&m1, &m2), S_OK);
+    EXPECT_EQ(sample->SetMediaTime(&mStart, nullptr), S_OK) << "a null stop invalidates the media times";
     EXPECT_EQ(sample->GetMediaTime(&m1, &m2), VFW_E_MEDIA_TIME_NOT_SET);
 
     // Back in the pool, a sample forgets all of it.
@@ -153,6 +191,23 @@ TEST(CMediaSampleTest, PropertiesWriteOnlyTheFieldsThatTheSizeCovers)
     EXPECT_EQ(head.cbData, 16u);
     EXPECT_EQ(head.lActual, 8);
     EXPECT_EQ(head.tStart, 0) << "nothing past the size asked for is written";
+
+    // The buffer cannot be replaced, and no record is larger than the structure.
+    AM_SAMPLE2_PROPERTIES all = read;
+    all.lActual = 2;
+    BYTE other[4] = {};
+    all.pbBuffer = other;
+    EXPECT_EQ(sample2->SetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), E_INVALIDARG);
+    all.pbBuffer = nullptr;
+    all.cbBuffer = 4;
+    EXPECT_EQ(sample2->SetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), E_INVALIDARG);
+    all.cbBuffer = 0;
+    BYTE larger[sizeof(all) + 1] = {};
+    std::memcpy(larger, &all, sizeof(all));
+    EXPECT_EQ(sample2->SetProperties(sizeof(larger), larger), E_INVALIDARG);
+    EXPECT_EQ(sample->GetActualDataLength(), 8) << "a refused record changes nothing";
+    EXPECT_EQ(sample2->SetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), S_OK);
+    EXPECT_EQ(sample->GetActualDataLength(), 2);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "failingallocations.h"
 #include "recordingpin.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -148,6 +150,41 @@ TEST_F(COutputQueueTest, FlushDropsWhatWaitsAndOvertakesABlockedDelivery)
     EXPECT_EQ(m_pin.Log(), "S0 B F S30 E");
 }
 
+TEST_F(COutputQueueTest, WithoutAThreadAnAnswerOvertakenByAFlushDoesNotStallTheNewStream)
+{
+    m_pin.m_canBlock = S_FALSE;
+    MakeQueue(TRUE, TRUE);
+    m_pin.m_flushReleases = true;
+    m_pin.CloseGate();
+    std::thread sender([this] { EXPECT_EQ(Send(0), S_FALSE) << "the flushed sample's own answer"; });
+    m_pin.WaitForEvents(1);   // the sender now waits inside Receive
+    m_queue->BeginFlush();    // releases it; its S_FALSE comes back late
+    m_queue->EndFlush();
+    sender.join();
+    EXPECT_EQ(Send(10), S_OK);
+    EXPECT_EQ(m_pin.Log(), "S0 B F S10");
+}
+
+TEST_F(COutputQueueTest, ANewSegmentGivenDuringAFlushIsKept)
+{
+    MakeQueue(FALSE, TRUE);
+    m_queue->BeginFlush();
+    m_queue->NewSegment(0, 100, 1.0);
+    m_queue->EndFlush();
+    m_queue->EOS();
+    m_pin.WaitForEvents(4);
+    EXPECT_EQ(m_pin.Log(), "B N F E");
+}
+
+TEST_F(COutputQueueTest, AutoMakesAThreadUnlessThePinSaysItNeverBlocks)
+{
+    for (HRESULT canBlock : {S_OK, E_NOTIMPL}) {
+        m_pin.m_canBlock = canBlock;
+        MakeQueue(TRUE, FALSE);
+        EXPECT_TRUE(m_queue->IsQueued()) << std::hex << canBlock;
+    }
+}
+
 TEST_F(COutputQueueTest, ARefusalIsReportedUntilTheNextFlush)
 {
     MakeQueue(FALSE, FALSE);
@@ -161,6 +198,42 @@ TEST_F(COutputQueueTest, ARefusalIsReportedUntilTheNextFlush)
     EXPECT_EQ(Send(30), S_OK);
     EXPECT_EQ(m_pin.Log(), "S0 S10 B F S30");
 }
+
+struct QueueMode
+{
+    const char* name;
+    BOOL bQueue;
+    BOOL bBatchExact;
+};
+
+const QueueMode kQueueModes[] = {
+    {"Direct", FALSE, FALSE},
+    {"DirectExact", FALSE, TRUE},
+    {"Queued", TRUE, FALSE},
+};
+
+class COutputQueueMemoryTest : public COutputQueueTest, public ::testing::WithParamInterface<QueueMode>
+{
+};
+
+TEST_P(COutputQueueMemoryTest, WithoutMemoryTheSamplesTakenOverAreReleased)
+{
+    MakeQueue(FALSE, GetParam().bQueue, 2, GetParam().bBatchExact);
+    IMediaSample* samples[2] = {Sample(0), Sample(1)};
+    long processed = -1;
+    HRESULT hr = S_OK;
+    {
+        CFailingAllocations noMemory;
+        hr = m_queue->ReceiveMultiple(samples, 2, &processed);
+    }
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(processed, 0);
+    EXPECT_EQ(FreeSamples(), kPoolSize);
+    EXPECT_EQ(m_pin.Log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, COutputQueueMemoryTest, ::testing::ValuesIn(kQueueModes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(COutputQueueTest, DeletingTheQueueEndsItsThreadAndReleasesWaitingSamples)
 {

@@ -45,6 +45,12 @@ STDMETHODIMP CRecordingPin::EndOfStream()
 
 STDMETHODIMP CRecordingPin::BeginFlush()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_flushes;
+        if (m_flushReleases)
+            m_gateClosed = false;
+    }
     Record("B");
     return S_OK;
 }
@@ -68,14 +74,21 @@ STDMETHODIMP CRecordingPin::Receive(IMediaSample* pSample)
     HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (SUCCEEDED(hrCom))
         CoUninitialize();
+    unsigned flushes;   // taken before the sample shows in the log, which tests wait for
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_comInitOnDeliveryThread = hrCom;
         m_threads.push_back(GetCurrentThreadId());
+        flushes = m_flushes;
     }
     Record("S" + std::to_string(tStart));
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_gateClosed; });
+    if (m_flushReleases && m_flushes != flushes) {
+        lock.unlock();
+        Sleep(m_releasedAnswerDelayMs);
+        return S_FALSE;
+    }
     return m_refuseFrom >= 0 && tStart >= m_refuseFrom ? S_FALSE : S_OK;
 }
 

@@ -58,6 +58,10 @@ public:
 
     HRESULT m_canBlock = S_FALSE;
     REFERENCE_TIME m_refuseFrom = -1;        // samples from this start time on get S_FALSE
+    // As a flushing pin does, BeginFlush opens the gate and a sample held there gets S_FALSE,
+    // returned only after this delay (a late answer from the old stream).
+    bool m_flushReleases = false;
+    DWORD m_releasedAnswerDelayMs = 50;
     IPin* m_pConnectedTo = nullptr;          // what ConnectedTo reports (no reference held)
     IBaseFilter* m_pFilter = nullptr;        // what QueryPinInfo reports
     IMediaSeeking* m_pSeeking = nullptr;     // answered to a query for IMediaSeeking
@@ -71,4 +75,5 @@ private:
     std::vector<long> m_batchSizes;
     std::vector<DWORD> m_threads;
     bool m_gateClosed = false;
+    unsigned m_flushes = 0;
 };
