@@ -305,10 +305,18 @@ size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, si
         // A regular schedule repeats every L outputs, M samples later: the rest of the chunk follows
         // from the last L outputs, and the phase from the number of steps.
         if (regularFrom != SIZE_MAX && due >= regularFrom + L && newest + 1 < end) {
+            // Period by period from the same L entries, so that no entry waits on the one just stored.
             const size_t before = due;
             const int32_t stride = static_cast<int32_t>(steps.Stride());
-            for (; dueOutputs[due - L].newest + stride < end; ++due)
-                dueOutputs[due] = {dueOutputs[due - L].newest + stride, dueOutputs[due - L].branch};
+            const ResampleKernel::DueOutput* const lastPeriod = dueOutputs + due - L;
+            for (int32_t shift = stride;; shift += stride) {
+                size_t r = 0;
+                for (; r < L && lastPeriod[r].newest + shift < end; ++r)
+                    dueOutputs[due + r] = {lastPeriod[r].newest + shift, lastPeriod[r].branch};
+                due += r;
+                if (r < L)
+                    break;
+            }
             steps.Skip(due - before, static_cast<size_t>(end - newest - 1));
             break;
         }
