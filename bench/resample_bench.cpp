@@ -44,6 +44,7 @@ struct Options
     int runs = 5;
     bool baseline = true;
     std::string ratio;  // only this L/M, when given
+    std::string input;  // only this input type (short, float, double), when given
     std::vector<ResampleKernel::Path> paths;
 };
 
@@ -172,6 +173,8 @@ double g_peak[4];
 template <typename TIn>
 void BenchInput(const char* typeName, const Options& options)
 {
+    if (!options.input.empty() && options.input != typeName)
+        return;
     const std::vector<TIn> input = RandomInput<TIn>(options.samples);
     for (const Design& d : kDesigns) {
         if (!options.ratio.empty() && options.ratio != std::to_string(d.L) + "/" + std::to_string(d.M))
@@ -230,6 +233,8 @@ Options ParseOptions(int argc, char** argv)
             options.runs = std::max(1, std::atoi(argv[i + 1]));
         else if (name == "--block")
             g_inputBlock = std::max<size_t>(1, std::strtoull(argv[i + 1], nullptr, 10));
+        else if (name == "--input")
+            options.input = argv[i + 1];
         else if (name == "--ratio")
             options.ratio = argv[i + 1];
         else if (name == "--baseline")

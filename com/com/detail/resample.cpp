@@ -66,12 +66,12 @@ void CResample<TOut, TIn>::PrepareWindow()
     // Engines with integer output never stream; the kernels need no storage for them.
     if (!std::is_floating_point_v<TOut> || m_numFiltCoeff > kMaxKernelTaps) {
         std::vector<double>().swap(m_window);
-        std::vector<double>().swap(m_reorderedWindow);
+        std::vector<double>().swap(m_kernelScratch);
         return;
     }
     const size_t windowSize = static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize;
     m_window.assign(windowSize + ResampleKernel::kLanePadding, 0.0);
-    m_reorderedWindow.assign(ResampleKernel::ReorderedWindowSize(windowSize), 0.0);
+    m_kernelScratch.assign(ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff)), 0.0);
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
@@ -240,14 +240,13 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
             if (++slot == m_historySize)
                 slot = 0;
         }
-        size_t due = 0;
-        size_t regularFrom = SIZE_MAX;
+        DueList due{};
         if (fixedPoint) {
             CFixedPointPhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor, bits);
-            due = TakeChunk(steps, dataIn + dataInIndex, chunk, regularFrom);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
         } else {
             CDoublePhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor);
-            due = TakeChunk(steps, dataIn + dataInIndex, chunk, regularFrom);
+            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
         }
         dataInIndex += chunk;
         const ResampleKernel::Job job{m_window.data(),
@@ -256,13 +255,16 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
                                       m_interpolationFactor,
                                       m_numFiltCoeff,
                                       m_dueOutputs.data(),
-                                      due,
-                                      regularFrom,
+                                      due.listed,
+                                      due.count,
+                                      due.regularFrom,
+                                      due.stride,
                                       m_dueResults.data(),
-                                      m_reorderedWindow.data()};
+                                      m_kernelScratch.data(),
+                                      m_kernelScratch.size()};
         kernel(job);
-        m_outRingBuffer.WriteConverted(m_dueResults.data(), due);
-        produced += due;
+        m_outRingBuffer.WriteConverted(m_dueResults.data(), due.count);
+        produced += due.count;
     }
     return produced;
 }
@@ -272,7 +274,8 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
 // most what the ring has room for: checked before anything was consumed.
 template <typename TOut, typename TIn>
 template <typename PhaseSteps>
-size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count, size_t& regularFrom)
+typename CResample<TOut, TIn>::DueList CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples,
+                                                                      size_t count)
 {
     // History and window in separate passes, each a plain copy or conversion.
     TIn* const historySlots = m_inHistory.data();
@@ -292,35 +295,37 @@ size_t CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples, si
     ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
     const size_t L = static_cast<size_t>(m_interpolationFactor);
     const int32_t end = m_numFiltCoeff - 1 + static_cast<int32_t>(count);
-    size_t due = 0;
-    regularFrom = SIZE_MAX;
+    DueList due{0, 0, SIZE_MAX, 0};
+    bool listedAll = true;
     for (int32_t newest = m_numFiltCoeff - 1; newest < end; ++newest) {
         while (steps.OutputDue()) {
-            if (regularFrom == SIZE_MAX && steps.Regular())
-                regularFrom = due;
-            dueOutputs[due++] = {newest, steps.Branch()};
+            if (due.regularFrom == SIZE_MAX && steps.Regular())
+                due.regularFrom = due.count;
+            dueOutputs[due.count++] = {newest, steps.Branch()};
             steps.AfterOutput();
         }
         steps.AfterInput();
-        // A regular schedule repeats every L outputs, M samples later: the rest of the chunk follows
-        // from the last L outputs, and the phase from the number of steps.
-        if (regularFrom != SIZE_MAX && due >= regularFrom + L && newest + 1 < end) {
-            // Period by period from the same L entries, so that no entry waits on the one just stored.
-            const size_t before = due;
-            const int32_t stride = static_cast<int32_t>(steps.Stride());
-            const ResampleKernel::DueOutput* const lastPeriod = dueOutputs + due - L;
-            for (int32_t shift = stride;; shift += stride) {
-                size_t r = 0;
-                for (; r < L && lastPeriod[r].newest + shift < end; ++r)
-                    dueOutputs[due + r] = {lastPeriod[r].newest + shift, lastPeriod[r].branch};
-                due += r;
-                if (r < L)
-                    break;
-            }
-            steps.Skip(due - before, static_cast<size_t>(end - newest - 1));
+        // A regular schedule repeats every L outputs, stride samples later: the rest of the chunk follows
+        // from the last L outputs, and the phase from the number of steps. Those outputs are counted,
+        // not listed.
+        if (due.regularFrom != SIZE_MAX && due.count >= due.regularFrom + L && newest + 1 < end) {
+            due.stride = static_cast<int32_t>(steps.Stride());
+            const ResampleKernel::DueOutput* const lastPeriod = dueOutputs + due.count - L;
+            // Whole periods while the last output of one still lies in the chunk, then the part of a period.
+            const size_t periods = static_cast<size_t>((end - 1 - lastPeriod[L - 1].newest) / due.stride);
+            const int32_t shift = static_cast<int32_t>(periods + 1) * due.stride;
+            size_t part = 0;
+            while (part < L && lastPeriod[part].newest + shift < end)
+                ++part;
+            listedAll = false;
+            due.listed = due.count;
+            due.count += periods * L + part;
+            steps.Skip(periods * L + part, static_cast<size_t>(end - newest - 1));
             break;
         }
     }
+    if (listedAll)
+        due.listed = due.count;
     m_historyWriteIndex = writeIndex;
     m_phase = steps.Phase();
     return due;

@@ -59,8 +59,16 @@ private:
     // chunk computed together by the kernel from a double window of the history.
     size_t ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
                            size_t& dataInIndex);
+    // The outputs that a chunk brings, as the kernels take them.
+    struct DueList
+    {
+        size_t count;
+        size_t listed;
+        size_t regularFrom;
+        int32_t stride;
+    };
     template <typename PhaseSteps>
-    size_t TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count, size_t& regularFrom);
+    DueList TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count);
     // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1;
     // 0 when a bound already shows that they are no more than limit.
     size_t CountOutputsDue(size_t inputCount, size_t limit) const;
@@ -91,7 +99,7 @@ private:
     // Working storage of the vectorised kernels, sized by InitFilter and Reset.
     std::vector<const double*> m_branchTaps;
     std::vector<double> m_window;                        // nc - 1 samples of history, then a chunk of input
-    std::vector<double> m_reorderedWindow;
+    std::vector<double> m_kernelScratch;
     std::vector<ResampleKernel::DueOutput> m_dueOutputs;  // as many as the output ring holds
     std::vector<double> m_dueResults;
 };

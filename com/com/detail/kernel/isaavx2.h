@@ -14,6 +14,7 @@ struct Avx2
     static Vector Zero() { return _mm256_setzero_pd(); }
     static Vector Broadcast(double value) { return _mm256_set1_pd(value); }
     static Vector Load(const double* p) { return _mm256_loadu_pd(p); }
+    static Vector LoadAligned(const double* p) { return _mm256_load_pd(p); }
     static Vector Mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm256_storeu_pd(p, v); }

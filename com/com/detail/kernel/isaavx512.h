@@ -14,6 +14,7 @@ struct Avx512
     static Vector Zero() { return _mm512_setzero_pd(); }
     static Vector Broadcast(double value) { return _mm512_set1_pd(value); }
     static Vector Load(const double* p) { return _mm512_loadu_pd(p); }
+    static Vector LoadAligned(const double* p) { return _mm512_load_pd(p); }
     static Vector Mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm512_storeu_pd(p, v); }

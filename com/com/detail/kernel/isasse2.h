@@ -14,6 +14,7 @@ struct Sse2
     static Vector Zero() { return _mm_setzero_pd(); }
     static Vector Broadcast(double value) { return _mm_set1_pd(value); }
     static Vector Load(const double* p) { return _mm_loadu_pd(p); }
+    static Vector LoadAligned(const double* p) { return _mm_load_pd(p); }
     static Vector Mul(Vector a, Vector b) { return _mm_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm_storeu_pd(p, v); }

@@ -3,12 +3,10 @@
 // function compiled for a wider unit must never be the copy that the baseline code calls.
 #pragma once
 
-#include "com/com/detail/kernel/resamplekernel.h"
+#include "com/com/detail/kernel/duelist.h"
+#include "com/com/detail/kernel/spankernel.h"
 
 namespace {
-
-using ResampleKernel::DueOutput;
-using ResampleKernel::Job;
 
 double PlainDot(const double* newest, const double* taps, int32_t numTaps)
 {
@@ -98,33 +96,35 @@ void LaneBlockOf(int groups, const Rows& rows, RowPosition newest, const double*
 
 // Outputs L apart in the due list share their branch and, for an integral decimation, lie M samples apart:
 // such a family fills the lanes. A lone output, or a family whose stride differs from the one the window
-// was reordered for, is computed one by one.
+// was reordered for, is computed one by one. Outputs begin .. end - 1 of the list.
 template <class Isa>
-void ComputeWith(const Job& job)
+void ComputeFamilies(const Job& job, size_t begin, size_t end)
 {
     constexpr int W = Isa::kWidth;
     constexpr int kBlock = Isa::kGroups * W;
-    const size_t n = job.count;
     const size_t L = static_cast<size_t>(job.numBranches);
-    const DueOutput* due = job.due;
     int32_t reorderedStride = 0;
     Rows rows{job.window, 0, 1};
     double result[kBlock];
 
-    for (size_t first = 0; first < L && first < n; ++first) {
-        for (size_t s = first; s < n;) {
-            const DueOutput head = due[s];
+    for (size_t first = begin; first < begin + L && first < end; ++first) {
+        for (size_t s = first; s < end;) {
+            const DueOutput head = DueAt(job, s);
             const double* taps = job.branches[head.branch];
             size_t lanes = 1;
-            const int32_t stride = s + L < n ? due[s + L].newest - head.newest : 0;
+            int32_t stride = 0;
             if (s >= job.regularFrom) {
-                lanes = (n - 1 - s) / L + 1;
+                stride = job.stride;
+                lanes = (end - 1 - s) / L + 1;
                 if (stride > ResampleKernel::kMaxLaneStride)
                     lanes = 1;
-            } else if (stride >= 1 && stride <= ResampleKernel::kMaxLaneStride) {
-                while (s + lanes * L < n && due[s + lanes * L].branch == head.branch &&
-                       due[s + lanes * L].newest == head.newest + static_cast<int32_t>(lanes) * stride)
-                    ++lanes;
+            } else if (s + L < end) {
+                stride = job.due[s + L].newest - head.newest;
+                if (stride >= 1 && stride <= ResampleKernel::kMaxLaneStride) {
+                    while (s + lanes * L < end && job.due[s + lanes * L].branch == head.branch &&
+                           job.due[s + lanes * L].newest == head.newest + static_cast<int32_t>(lanes) * stride)
+                        ++lanes;
+                }
             }
             size_t done = 0;
             if (lanes >= 2 && (stride == 1 || reorderedStride == 0 || reorderedStride == stride)) {
@@ -155,12 +155,26 @@ void ComputeWith(const Job& job)
                 }
             }
             for (; done < lanes; ++done) {
-                const DueOutput& d = due[s + done * L];
+                const DueOutput d = DueAt(job, s + done * L);
                 job.out[s + done * L] = PlainDot(job.window + d.newest, job.branches[d.branch], job.numTaps);
             }
             s += lanes * L;
         }
     }
+}
+
+// The regular part as a span block where it is long enough; what lies before and after it by families.
+template <class Isa>
+void ComputeWith(const Job& job)
+{
+    const SpanLayout layout = PlanSpans<Isa>(job);
+    if (layout.perSpan == 0) {
+        ComputeFamilies<Isa>(job, 0, job.count);
+        return;
+    }
+    ComputeFamilies<Isa>(job, 0, layout.first);
+    const size_t done = layout.first + ComputeSpans<Isa>(job, layout);
+    ComputeFamilies<Isa>(job, done, job.count);
 }
 
 } // namespace

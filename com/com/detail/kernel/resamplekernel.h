@@ -25,10 +25,16 @@ constexpr int32_t kMaxLaneStride = 4096;
 // Readable doubles after the window and after each row of a reordered window: the surplus lanes of
 // the last vector of a family read there.
 constexpr size_t kLanePadding = 8;
-// The reordered window of stride d needs d * (rows + kLanePadding) doubles.
-constexpr size_t ReorderedWindowSize(size_t windowSize)
+// The widest vector, in doubles.
+constexpr size_t kMaxWidth = 8;
+// The scratch of a window: a reordered window of stride d needs d * (rows + kLanePadding) doubles,
+// a span-interleaved window kMaxWidth doubles per row (one span and the nc - 1 samples before it) and
+// one more row for its alignment.
+constexpr size_t ScratchSize(size_t windowSize, size_t numTaps)
 {
-    return windowSize + (kLanePadding + 1) * kMaxLaneStride;
+    const size_t reordered = windowSize + (kLanePadding + 1) * kMaxLaneStride;
+    const size_t interleaved = windowSize + kMaxWidth * (numTaps + 1);
+    return reordered > interleaved ? reordered : interleaved;
 }
 
 struct Job
@@ -38,14 +44,19 @@ struct Job
     const double* const* branches;   // numBranches branches of numTaps taps
     int32_t numBranches;
     int32_t numTaps;
+    // The outputs due: count in all, of which the first listed are in the list. From regularFrom on,
+    // output s + numBranches has the branch of output s and lies stride samples after it (exact phase
+    // steps, integral decimation): the families need not be checked, and the outputs after the list
+    // follow from its last numBranches entries, which are all regular. Otherwise regularFrom is SIZE_MAX
+    // and listed is count.
     const DueOutput* due;            // newest >= numTaps - 1 for every output
+    size_t listed;
     size_t count;
-    // From this output on, output s + numBranches has the branch of output s and lies the same number of
-    // samples after it as every other such pair (exact phase steps, integral decimation): the families
-    // need not be checked. Otherwise (SIZE_MAX) each family is checked output by output.
     size_t regularFrom;
+    int32_t stride;
     double* out;                     // count results, in the order of due
-    double* scratch;                 // ReorderedWindowSize(windowSize) doubles for a window reordered by stride
+    double* scratch;                 // for a window reordered by stride or interleaved by spans
+    size_t scratchSize;              // ScratchSize(windowSize, numTaps) doubles
 };
 
 using Function = void (*)(const Job&);

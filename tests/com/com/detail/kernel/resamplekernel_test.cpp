@@ -72,11 +72,11 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
         if (!function)
             continue;
         std::vector<double> out(due.size(), -7.0);
-        std::vector<double> scratch(ResampleKernel::ReorderedWindowSize(windowSize));
+        std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps)));
         // A regular list may be trusted as regular; any other list is checked family by family.
         const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
-        function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), due.size(), regularFrom,
-                  out.data(), scratch.data()});
+        function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), due.size(), due.size(),
+                  regularFrom, c.breakEvery ? 0 : c.stride, out.data(), scratch.data(), scratch.size()});
         size_t mismatches = 0;
         for (size_t s = 0; s < due.size(); ++s) {
             const double expected = Expected(window, bank[due[s].branch], due[s].newest);
