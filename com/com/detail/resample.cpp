@@ -71,7 +71,9 @@ void CResample<TOut, TIn>::PrepareWindow()
     }
     const size_t windowSize = static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize;
     m_window.assign(windowSize + ResampleKernel::kLanePadding, 0.0);
-    m_kernelScratch.assign(ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff)), 0.0);
+    const double stride = std::min<double>(m_decimationFactor, ResampleKernel::kMaxLaneStride);
+    m_kernelScratch.assign(
+        ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(stride)), 0.0);
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.

@@ -27,13 +27,14 @@ constexpr int32_t kMaxLaneStride = 4096;
 constexpr size_t kLanePadding = 8;
 // The widest vector, in doubles.
 constexpr size_t kMaxWidth = 8;
-// The scratch of a window: a reordered window of stride d needs d * (rows + kLanePadding) doubles,
-// a span-interleaved window kMaxWidth doubles per row (one span and the nc - 1 samples before it) and
-// one more row for its alignment.
-constexpr size_t ScratchSize(size_t windowSize, size_t numTaps)
+// The scratch of a window: a reordered window of stride d needs d * (rows + kLanePadding) doubles; a
+// span-interleaved window kMaxWidth doubles per row (one span, which may reach a stride past the
+// window, and the nc - 1 samples before it) and one more row for its alignment.
+constexpr size_t ScratchSize(size_t windowSize, size_t numTaps, size_t stride)
 {
     const size_t reordered = windowSize + (kLanePadding + 1) * kMaxLaneStride;
-    const size_t interleaved = windowSize + kMaxWidth * (numTaps + 1);
+    const size_t spanStride = stride < kMaxLaneStride ? stride : kMaxLaneStride;
+    const size_t interleaved = windowSize + kMaxWidth * (numTaps + 1 + spanStride);
     return reordered > interleaved ? reordered : interleaved;
 }
 
@@ -56,7 +57,7 @@ struct Job
     int32_t stride;
     double* out;                     // count results, in the order of due
     double* scratch;                 // for a window reordered by stride or interleaved by spans
-    size_t scratchSize;              // ScratchSize(windowSize, numTaps) doubles
+    size_t scratchSize;              // ScratchSize(windowSize, numTaps, stride) doubles
 };
 
 using Function = void (*)(const Job&);

@@ -27,8 +27,10 @@ double* AlignedRows(double* scratch)
     return reinterpret_cast<double*>((address + kBytes - 1) & ~(kBytes - 1));
 }
 
-// The layout of the largest span block the regular part of the list and the scratch allow; perSpan is
-// 0 when none fits.
+// The layout of the span block that covers the regular part of the list: its last span may reach past
+// the list, and those outputs are computed from zeros and dropped (a vector lane costs far less than an
+// output one by one). perSpan is 0 when the regular part is shorter than a period or the block does
+// not fit the scratch.
 template <class Isa>
 SpanLayout PlanSpans(const Job& job)
 {
@@ -36,9 +38,9 @@ SpanLayout PlanSpans(const Job& job)
     const size_t L = static_cast<size_t>(job.numBranches);
     const size_t first = job.regularFrom;
     SpanLayout none{0, 0, 0, 0, 0};
-    if (first == SIZE_MAX || first >= job.count || job.count - first < W * L || job.stride < 1)
+    if (first == SIZE_MAX || first >= job.count || job.count - first < L || job.stride < 1)
         return none;
-    const size_t periods = (job.count - first) / (W * L);
+    const size_t periods = (job.count - first + W * L - 1) / (W * L);
     SpanLayout layout{first, periods * L, periods * static_cast<size_t>(job.stride),
                       DueAt(job, first).newest - (job.numTaps - 1), 0};
     layout.rows = static_cast<size_t>(DueAt(job, first + layout.perSpan - 1).newest - layout.firstRow) + 1;
@@ -47,89 +49,116 @@ SpanLayout PlanSpans(const Job& job)
     return layout;
 }
 
+// Samples beyond the window read as 0.
 template <class Isa>
 void InterleaveSpans(const Job& job, const SpanLayout& layout, double* rows)
 {
     constexpr size_t W = Isa::kWidth;
-    const double* lane[W];
-    for (size_t j = 0; j < W; ++j)
-        lane[j] = job.window + layout.firstRow + j * layout.span;
-    for (size_t r = 0; r < layout.rows; ++r) {
-        for (size_t j = 0; j < W; ++j)
-            rows[j] = lane[j][r];
-        rows += W;
+    for (size_t j = 0; j < W; ++j) {
+        const size_t start = static_cast<size_t>(layout.firstRow) + j * layout.span;
+        const size_t available = start < job.windowSize ? job.windowSize - start : 0;
+        const size_t inWindow = available < layout.rows ? available : layout.rows;
+        const double* lane = job.window + start;
+        for (size_t r = 0; r < inWindow; ++r)
+            rows[r * W + j] = lane[r];
+        for (size_t r = inWindow; r < layout.rows; ++r)
+            rows[r * W + j] = 0.0;
     }
 }
 
-// Groups outputs of one branch, rows stride apart, the first one's newest sample in row newestRow.
-template <class Isa, int Groups>
-void SpanBlock(const double* rows, size_t newestRow, size_t stride, const double* taps, int32_t numTaps,
-               double* result)
+// Members outputs of each of Families branches. The members of a family lie rows stride apart, the
+// first one's newest sample in row newestRows[f]; one broadcast tap serves the members of its family,
+// and families are taken together when they have few members, so that there are enough independent
+// sums to keep the adders busy. Results by family, then member, then lane.
+template <class Isa, int Families, int Members>
+void SpanBlock(const double* rows, const size_t* newestRows, size_t stride, const double* const* taps,
+               int32_t numTaps, double* result)
 {
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
-    V acc[Groups];
-    for (int g = 0; g < Groups; ++g)
-        acc[g] = Isa::Zero();
-    const double* p = rows + newestRow * W;
+    V acc[Families][Members];
+    const double* p[Families];
+    for (int f = 0; f < Families; ++f) {
+        p[f] = rows + newestRows[f] * W;
+        for (int m = 0; m < Members; ++m)
+            acc[f][m] = Isa::Zero();
+    }
     const size_t step = stride * W;
     for (int32_t k = 0; k < numTaps; ++k) {
-        const V h = Isa::Broadcast(taps[k]);
-        for (int g = 0; g < Groups; ++g)
-            acc[g] = Isa::Add(acc[g], Isa::Mul(Isa::LoadAligned(p + g * step), h));
-        p -= W;
+        for (int f = 0; f < Families; ++f) {
+            const V h = Isa::Broadcast(taps[f][k]);
+            for (int m = 0; m < Members; ++m)
+                acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(Isa::LoadAligned(p[f] + m * step), h));
+            p[f] -= W;
+        }
     }
-    for (int g = 0; g < Groups; ++g)
-        Isa::Store(result + g * W, acc[g]);
+    for (int f = 0; f < Families; ++f)
+        for (int m = 0; m < Members; ++m)
+            Isa::Store(result + (f * Members + m) * W, acc[f][m]);
+}
+
+constexpr int kSums = 8;
+
+// Families taken together for a block of that many members.
+constexpr int FamiliesFor(int members)
+{
+    return kSums / members;
 }
 
 template <class Isa>
-void SpanBlockOf(int groups, const double* rows, size_t newestRow, size_t stride, const double* taps,
-                 int32_t numTaps, double* result)
+void SpanBlockOf(int members, const double* rows, const size_t* newestRows, size_t stride,
+                 const double* const* taps, int32_t numTaps, double* result)
 {
-    static_assert(Isa::kGroups == 8, "one case per group count");
-    switch (groups) {
-    case 8: SpanBlock<Isa, 8>(rows, newestRow, stride, taps, numTaps, result); break;
-    case 7: SpanBlock<Isa, 7>(rows, newestRow, stride, taps, numTaps, result); break;
-    case 6: SpanBlock<Isa, 6>(rows, newestRow, stride, taps, numTaps, result); break;
-    case 5: SpanBlock<Isa, 5>(rows, newestRow, stride, taps, numTaps, result); break;
-    case 4: SpanBlock<Isa, 4>(rows, newestRow, stride, taps, numTaps, result); break;
-    case 3: SpanBlock<Isa, 3>(rows, newestRow, stride, taps, numTaps, result); break;
-    case 2: SpanBlock<Isa, 2>(rows, newestRow, stride, taps, numTaps, result); break;
-    default: SpanBlock<Isa, 1>(rows, newestRow, stride, taps, numTaps, result); break;
+    switch (members) {
+    case 8: SpanBlock<Isa, FamiliesFor(8), 8>(rows, newestRows, stride, taps, numTaps, result); break;
+    case 7: SpanBlock<Isa, FamiliesFor(7), 7>(rows, newestRows, stride, taps, numTaps, result); break;
+    case 6: SpanBlock<Isa, FamiliesFor(6), 6>(rows, newestRows, stride, taps, numTaps, result); break;
+    case 5: SpanBlock<Isa, FamiliesFor(5), 5>(rows, newestRows, stride, taps, numTaps, result); break;
+    case 4: SpanBlock<Isa, FamiliesFor(4), 4>(rows, newestRows, stride, taps, numTaps, result); break;
+    case 3: SpanBlock<Isa, FamiliesFor(3), 3>(rows, newestRows, stride, taps, numTaps, result); break;
+    case 2: SpanBlock<Isa, FamiliesFor(2), 2>(rows, newestRows, stride, taps, numTaps, result); break;
+    default: SpanBlock<Isa, FamiliesFor(1), 1>(rows, newestRows, stride, taps, numTaps, result); break;
     }
 }
 
-// Computes the outputs of the span block and returns how many: kWidth * perSpan from layout.first on.
+// Computes the outputs of the span block that lie in the list, from layout.first on.
 template <class Isa>
 size_t ComputeSpans(const Job& job, const SpanLayout& layout)
 {
     constexpr size_t W = Isa::kWidth;
-    constexpr size_t G = Isa::kGroups;
     const size_t L = static_cast<size_t>(job.numBranches);
     double* const out = job.out + layout.first;
     double* const rows = AlignedRows<Isa>(job.scratch);
     InterleaveSpans<Isa>(job, layout, rows);
 
+    const size_t reach = job.count - layout.first;
     const size_t members = layout.perSpan / L;
     const size_t stride = static_cast<size_t>(job.stride);
-    alignas(64) double result[G * W];
-    for (size_t i = 0; i < L; ++i) {
-        const DueOutput head = DueAt(job, layout.first + i);
-        const double* taps = job.branches[head.branch];
-        const size_t newestRow = static_cast<size_t>(head.newest - layout.firstRow);
-        for (size_t member = 0; member < members; member += G) {
-            const size_t groups = members - member < G ? members - member : G;
-            SpanBlockOf<Isa>(static_cast<int>(groups), rows, newestRow + member * stride, stride, taps,
-                             job.numTaps, result);
-            for (size_t g = 0; g < groups; ++g) {
-                double* target = out + i + (member + g) * L;
-                for (size_t j = 0; j < W; ++j)
-                    target[j * layout.perSpan] = result[g * W + j];
+    alignas(64) double result[kSums * W];
+    size_t newestRows[kSums];
+    const double* taps[kSums];
+    for (size_t member = 0; member < members; member += kSums) {
+        const size_t block = members - member < kSums ? members - member : kSums;
+        const size_t families = static_cast<size_t>(FamiliesFor(static_cast<int>(block)));
+        for (size_t i = 0; i < L; i += families) {
+            // A block past the last family repeats it; those sums are dropped.
+            for (size_t f = 0; f < families; ++f) {
+                const DueOutput head = DueAt(job, layout.first + (i + f < L ? i + f : L - 1));
+                taps[f] = job.branches[head.branch];
+                newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow) + member * stride;
+            }
+            SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, result);
+            for (size_t f = 0; f < families && i + f < L; ++f) {
+                for (size_t m = 0; m < block; ++m) {
+                    const size_t index = i + f + (member + m) * L;
+                    const double* sums = result + (f * block + m) * W;
+                    for (size_t j = 0; j < W && index + j * layout.perSpan < reach; ++j)
+                        out[index + j * layout.perSpan] = sums[j];
+                }
             }
         }
     }
-    return W * layout.perSpan;
+    return reach;
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
         if (!function)
             continue;
         std::vector<double> out(due.size(), -7.0);
-        std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps)));
+        std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps), static_cast<size_t>(c.stride)));
         // A regular list may be trusted as regular; any other list is checked family by family.
         const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
         function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), due.size(), due.size(),
