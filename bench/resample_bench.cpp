@@ -1,6 +1,6 @@
 // Throughput of the resampling engine against a plain scalar evaluation of the same formula, measured in
 // the same run on the same input: output samples per second, multiply-adds per second (nc per output)
-// and their ratio, each the median of several runs.
+// and their ratio, each the median (or the fastest) of several runs.
 #include "com/com/detail/resample.h"
 
 #include "tests/com/support/plainresampler.h"
@@ -140,15 +140,19 @@ std::vector<TIn> RandomInput(size_t count)
     return input;
 }
 
+// The median of the runs, or with --fastest 1 the fastest run: on a shared machine the fastest is the
+// one least disturbed by other work.
+bool g_fastest = false;
+
 template <typename Work>
-double MedianSeconds(int runs, Measurement& last, Work&& work)
+double RepresentativeSeconds(int runs, Measurement& last, Work&& work)
 {
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {
         last = Timed(work);
         seconds.push_back(last.seconds);
     }
-    return Median(seconds);
+    return g_fastest ? *std::min_element(seconds.begin(), seconds.end()) : Median(seconds);
 }
 
 // Multiply-adds per second of independent products on cache-resident data; the scalar peak is the
@@ -187,7 +191,7 @@ void BenchInput(const char* typeName, const Options& options)
         double plainTime = 0.0;
         if (options.baseline) {
             const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
-            plainTime = MedianSeconds(options.runs, plainRun, [&] {
+            plainTime = RepresentativeSeconds(options.runs, plainRun, [&] {
                 return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size());
             });
             std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s\n", typeName, d.L, d.M,
@@ -197,7 +201,7 @@ void BenchInput(const char* typeName, const Options& options)
         for (ResampleKernel::Path path : options.paths) {
             ResampleKernel::Force(path);
             Measurement engineRun;
-            const double engineTime = MedianSeconds(options.runs, engineRun, [&] { return RunEngine(engine, input); });
+            const double engineTime = RepresentativeSeconds(options.runs, engineRun, [&] { return RunEngine(engine, input); });
             const double outputs = static_cast<double>(engineRun.outputs);
             const double macs = outputs * nc / engineTime;
             std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s (%3.0f%% of peak)", typeName,
@@ -229,6 +233,8 @@ Options ParseOptions(int argc, char** argv)
         const std::string name = argv[i];
         if (name == "--samples")
             options.samples = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (name == "--fastest")
+            g_fastest = std::atoi(argv[i + 1]) != 0;
         else if (name == "--runs")
             options.runs = std::max(1, std::atoi(argv[i + 1]));
         else if (name == "--block")
@@ -255,8 +261,9 @@ Options ParseOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
-    std::printf("%zu input samples per run in blocks of %zu, median of %d runs, double output; best path %s\n",
-                options.samples, g_inputBlock, options.runs, ResampleKernel::NameOf(ResampleKernel::Best()));
+    std::printf("%zu input samples per run in blocks of %zu, %s of %d runs, double output; best path %s\n",
+                options.samples, g_inputBlock, g_fastest ? "fastest" : "median", options.runs,
+                ResampleKernel::NameOf(ResampleKernel::Best()));
     for (ResampleKernel::Path path : options.paths) {
         g_peak[static_cast<int>(path)] = PeakOf(path);
         std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n",

@@ -70,6 +70,22 @@ public:
         }
     }
 
+    // The n slots that the next n writes fill when they lie in one run, else nullptr; whoever fills them
+    // in place makes them part of the ring with CommitWritten(n), as n Writes would.
+    T* ContiguousSlots(size_t n) noexcept
+    {
+        T* const start = m_writePos == End() ? m_buffer.data() : m_writePos;
+        return static_cast<size_t>(End() - start) >= n ? start : nullptr;
+    }
+
+    void CommitWritten(size_t n) noexcept
+    {
+        if (m_writePos == End())
+            m_writePos = m_buffer.data();
+        m_writePos += n;
+        m_count += n;
+    }
+
     size_t GetCount() const noexcept { return m_count; }
     size_t GetCapacity() const noexcept { return m_buffer.size(); }
 

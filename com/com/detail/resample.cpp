@@ -251,6 +251,10 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
             due = TakeChunk(steps, dataIn + dataInIndex, chunk);
         }
         dataInIndex += chunk;
+        // Double results go straight into the ring where its free slots lie in one run.
+        double* direct = nullptr;
+        if constexpr (std::is_same_v<TOut, double>)
+            direct = m_outRingBuffer.ContiguousSlots(due.count);
         const ResampleKernel::Job job{m_window.data(),
                                       static_cast<size_t>(history) + chunk,
                                       m_branchTaps.data(),
@@ -261,11 +265,14 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
                                       due.count,
                                       due.regularFrom,
                                       due.stride,
-                                      m_dueResults.data(),
+                                      direct ? direct : m_dueResults.data(),
                                       m_kernelScratch.data(),
                                       m_kernelScratch.size()};
         kernel(job);
-        m_outRingBuffer.WriteConverted(m_dueResults.data(), due.count);
+        if (direct)
+            m_outRingBuffer.CommitWritten(due.count);
+        else
+            m_outRingBuffer.WriteConverted(m_dueResults.data(), due.count);
         produced += due.count;
     }
     return produced;

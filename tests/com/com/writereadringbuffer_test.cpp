@@ -50,4 +50,35 @@ TEST(WriteReadRingBuffer, RefusesSizeZeroAndKeepsItsState)
     EXPECT_EQ(ring.Read(), 4.0f);
 }
 
+// Slots filled in place join the ring in order; a run that would wrap is not offered, and a write
+// position at the end of the storage offers the run from its start.
+TEST(WriteReadRingBuffer, OffersOnlyContiguousFreeSlotsForWritingInPlace)
+{
+    CWriteReadRingBuffer<double> ring;
+    ring.SetSize(4, 0.0);
+    double* slots = ring.ContiguousSlots(3);
+    ASSERT_NE(slots, nullptr);
+    slots[0] = 1.0;
+    slots[1] = 2.0;
+    slots[2] = 3.0;
+    ring.CommitWritten(3);
+    EXPECT_EQ(ring.GetCount(), 3u);
+    EXPECT_EQ(ring.Read(), 1.0);
+    EXPECT_EQ(ring.Read(), 2.0);
+    EXPECT_EQ(ring.ContiguousSlots(2), nullptr);
+    ring.Write(4.0);
+    slots = ring.ContiguousSlots(2);
+    ASSERT_NE(slots, nullptr);
+    slots[0] = 5.0;
+    slots[1] = 6.0;
+    ring.CommitWritten(2);
+    double rest[4];
+    ring.ReadInto(rest, 4);
+    EXPECT_EQ(rest[0], 3.0);
+    EXPECT_EQ(rest[1], 4.0);
+    EXPECT_EQ(rest[2], 5.0);
+    EXPECT_EQ(rest[3], 6.0);
+    EXPECT_EQ(ring.GetCount(), 0u);
+}
+
 } // namespace

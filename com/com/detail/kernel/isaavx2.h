@@ -2,6 +2,7 @@
 // Only for translation units compiled for that unit; internal linkage, so that no other code links to them.
 #pragma once
 
+#include <cstddef>
 #include <immintrin.h>
 
 namespace {
@@ -18,6 +19,20 @@ struct Avx2
     static Vector Mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
+    // out[j * laneStride + s] = lane j of v[s], for the eight vectors v[0..7].
+    static void StoreColumns8(const Vector* v, double* out, size_t laneStride)
+    {
+        for (int s = 0; s < 8; s += 4) {
+            const Vector lo01 = _mm256_unpacklo_pd(v[s], v[s + 1]);
+            const Vector hi01 = _mm256_unpackhi_pd(v[s], v[s + 1]);
+            const Vector lo23 = _mm256_unpacklo_pd(v[s + 2], v[s + 3]);
+            const Vector hi23 = _mm256_unpackhi_pd(v[s + 2], v[s + 3]);
+            _mm256_storeu_pd(out + s, _mm256_permute2f128_pd(lo01, lo23, 0x20));
+            _mm256_storeu_pd(out + laneStride + s, _mm256_permute2f128_pd(hi01, hi23, 0x20));
+            _mm256_storeu_pd(out + 2 * laneStride + s, _mm256_permute2f128_pd(lo01, lo23, 0x31));
+            _mm256_storeu_pd(out + 3 * laneStride + s, _mm256_permute2f128_pd(hi01, hi23, 0x31));
+        }
+    }
 };
 
 } // namespace

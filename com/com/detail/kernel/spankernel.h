@@ -121,6 +121,37 @@ void SpanBlockOf(int members, const double* rows, const size_t* newestRows, size
     }
 }
 
+// Families up to this many are computed together for runs of consecutive outputs.
+constexpr size_t kMaxRunFamilies = 8;
+
+// The sums of kSums members of each of the L families, by family, member and lane: per lane they are
+// 8 * L consecutive outputs, written as L runs of eight with whole vectors where every lane's run lies
+// in the list (reach outputs from out on in lane 0).
+template <class Isa>
+void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, size_t reach)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t W = Isa::kWidth;
+    for (size_t run = 0; run < L; ++run) {
+        V v[kSums];
+        for (size_t s = 0; s < static_cast<size_t>(kSums); ++s) {
+            const size_t t = run * kSums + s;
+            v[s] = Isa::LoadAligned(sums + ((t % L) * kSums + t / L) * W);
+        }
+        double* const target = out + run * kSums;
+        if (run * kSums + kSums - 1 + (W - 1) * laneStride < reach) {
+            Isa::StoreColumns8(v, target, laneStride);
+            continue;
+        }
+        for (size_t s = 0; s < static_cast<size_t>(kSums); ++s) {
+            const size_t t = run * kSums + s;
+            const double* lanes = sums + ((t % L) * kSums + t / L) * W;
+            for (size_t j = 0; j < W && t + j * laneStride < reach; ++j)
+                target[s + j * laneStride] = lanes[j];
+        }
+    }
+}
+
 // Computes the outputs of the span block that lie in the list, from layout.first on.
 template <class Isa>
 size_t ComputeSpans(const Job& job, const SpanLayout& layout)
@@ -134,11 +165,22 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
     const size_t reach = job.count - layout.first;
     const size_t members = layout.perSpan / L;
     const size_t stride = static_cast<size_t>(job.stride);
-    alignas(64) double result[kSums * W];
+    alignas(64) double result[kMaxRunFamilies * kSums * W];
     size_t newestRows[kSums];
     const double* taps[kSums];
     for (size_t member = 0; member < members; member += kSums) {
         const size_t block = members - member < kSums ? members - member : kSums;
+        if (block == kSums && L <= kMaxRunFamilies) {
+            // Every family's block, then the lanes' runs of consecutive outputs.
+            for (size_t i = 0; i < L; ++i) {
+                const DueOutput head = DueAt(job, layout.first + i);
+                const size_t newestRow = static_cast<size_t>(head.newest - layout.firstRow) + member * stride;
+                SpanBlock<Isa, 1, kSums>(rows, &newestRow, stride, &job.branches[head.branch], job.numTaps,
+                                         result + i * kSums * W);
+            }
+            StoreRuns<Isa>(result, L, out + member * L, layout.perSpan, reach - member * L);
+            continue;
+        }
         const size_t families = static_cast<size_t>(FamiliesFor(static_cast<int>(block)));
         for (size_t i = 0; i < L; i += families) {
             // A block past the last family repeats it; those sums are dropped.
