@@ -19,20 +19,26 @@ struct Avx2
     static Vector Mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
-    // out[j * laneStride + s] = lane j of v[s], for the eight vectors v[0..7].
+    // out[j * laneStride + s] = lane j of v[s], for the four vectors v[0..3].
+    static void StoreColumns4(const Vector* v, double* out, size_t laneStride)
+    {
+        const Vector lo01 = _mm256_unpacklo_pd(v[0], v[1]);
+        const Vector hi01 = _mm256_unpackhi_pd(v[0], v[1]);
+        const Vector lo23 = _mm256_unpacklo_pd(v[2], v[3]);
+        const Vector hi23 = _mm256_unpackhi_pd(v[2], v[3]);
+        _mm256_storeu_pd(out, _mm256_permute2f128_pd(lo01, lo23, 0x20));
+        _mm256_storeu_pd(out + laneStride, _mm256_permute2f128_pd(hi01, hi23, 0x20));
+        _mm256_storeu_pd(out + 2 * laneStride, _mm256_permute2f128_pd(lo01, lo23, 0x31));
+        _mm256_storeu_pd(out + 3 * laneStride, _mm256_permute2f128_pd(hi01, hi23, 0x31));
+    }
+    // The same for the eight vectors v[0..7].
     static void StoreColumns8(const Vector* v, double* out, size_t laneStride)
     {
-        for (int s = 0; s < 8; s += 4) {
-            const Vector lo01 = _mm256_unpacklo_pd(v[s], v[s + 1]);
-            const Vector hi01 = _mm256_unpackhi_pd(v[s], v[s + 1]);
-            const Vector lo23 = _mm256_unpacklo_pd(v[s + 2], v[s + 3]);
-            const Vector hi23 = _mm256_unpackhi_pd(v[s + 2], v[s + 3]);
-            _mm256_storeu_pd(out + s, _mm256_permute2f128_pd(lo01, lo23, 0x20));
-            _mm256_storeu_pd(out + laneStride + s, _mm256_permute2f128_pd(hi01, hi23, 0x20));
-            _mm256_storeu_pd(out + 2 * laneStride + s, _mm256_permute2f128_pd(lo01, lo23, 0x31));
-            _mm256_storeu_pd(out + 3 * laneStride + s, _mm256_permute2f128_pd(hi01, hi23, 0x31));
-        }
+        StoreColumns4(v, out, laneStride);
+        StoreColumns4(v + 4, out + 4, laneStride);
     }
+    // out[j * kWidth + s] = lane j of v[s]: the transpose of kWidth vectors.
+    static void StoreTransposed(const Vector* v, double* out) { StoreColumns4(v, out, kWidth); }
 };
 
 } // namespace

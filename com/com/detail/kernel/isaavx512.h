@@ -41,6 +41,8 @@ struct Avx512
             _mm512_storeu_pd(out + laneOf[k][1] * laneStride, _mm512_shuffle_f64x2(u[k], u[k + 4], 0xDD));
         }
     }
+    // out[j * kWidth + s] = lane j of v[s]: the transpose of kWidth vectors.
+    static void StoreTransposed(const Vector* v, double* out) { StoreColumns8(v, out, kWidth); }
 };
 
 } // namespace

@@ -29,8 +29,8 @@ double* AlignedRows(double* scratch)
 
 // The layout of the span block that covers the regular part of the list: its last span may reach past
 // the list, and those outputs are computed from zeros and dropped (a vector lane costs far less than an
-// output one by one). perSpan is 0 when the regular part is shorter than a period or the block does
-// not fit the scratch.
+// output one by one). perSpan is 0 when the regular part is shorter than a period, its outputs lie
+// further apart than kMaxLaneStride or the block does not fit the scratch.
 template <class Isa>
 SpanLayout PlanSpans(const Job& job)
 {
@@ -38,7 +38,8 @@ SpanLayout PlanSpans(const Job& job)
     const size_t L = static_cast<size_t>(job.numBranches);
     const size_t first = job.regularFrom;
     SpanLayout none{0, 0, 0, 0, 0};
-    if (first == SIZE_MAX || first >= job.count || job.count - first < L || job.stride < 1)
+    if (first == SIZE_MAX || first >= job.count || job.count - first < L || job.stride < 1 ||
+        job.stride > ResampleKernel::kMaxLaneStride)
         return none;
     const size_t periods = (job.count - first + W * L - 1) / (W * L);
     SpanLayout layout{first, periods * L, periods * static_cast<size_t>(job.stride),
@@ -49,20 +50,35 @@ SpanLayout PlanSpans(const Job& job)
     return layout;
 }
 
-// Samples beyond the window read as 0.
+// Samples beyond the window read as 0. Where all lanes lie in the window, kWidth rows at a time by a
+// transpose of kWidth vectors, one from each lane.
 template <class Isa>
 void InterleaveSpans(const Job& job, const SpanLayout& layout, double* rows)
 {
+    using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
+    size_t inWindow[W];
+    const double* lane[W];
+    size_t common = layout.rows;
     for (size_t j = 0; j < W; ++j) {
         const size_t start = static_cast<size_t>(layout.firstRow) + j * layout.span;
         const size_t available = start < job.windowSize ? job.windowSize - start : 0;
-        const size_t inWindow = available < layout.rows ? available : layout.rows;
-        const double* lane = job.window + start;
-        for (size_t r = 0; r < inWindow; ++r)
-            rows[r * W + j] = lane[r];
-        for (size_t r = inWindow; r < layout.rows; ++r)
-            rows[r * W + j] = 0.0;
+        inWindow[j] = available < layout.rows ? available : layout.rows;
+        lane[j] = job.window + start;
+        common = inWindow[j] < common ? inWindow[j] : common;
+    }
+    size_t r = 0;
+    for (; r + W <= common; r += W) {
+        V v[W];
+        for (size_t j = 0; j < W; ++j)
+            v[j] = Isa::Load(lane[j] + r);
+        Isa::StoreTransposed(v, rows + r * W);
+    }
+    for (size_t j = 0; j < W; ++j) {
+        for (size_t t = r; t < inWindow[j]; ++t)
+            rows[t * W + j] = lane[j][t];
+        for (size_t t = inWindow[j] > r ? inWindow[j] : r; t < layout.rows; ++t)
+            rows[t * W + j] = 0.0;
     }
 }
 

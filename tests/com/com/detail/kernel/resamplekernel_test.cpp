@@ -67,23 +67,31 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
     }
     ASSERT_GT(due.size(), 50u);
 
+    // A regular list is also given as its first period only: the rest follows from it.
+    std::vector<size_t> listings{due.size()};
+    if (!c.breakEvery)
+        listings.push_back(static_cast<size_t>(c.branches));
     for (Path path : EngineTest::AvailablePaths()) {
         const ResampleKernel::Function function = ResampleKernel::FunctionOf(path);
         if (!function)
             continue;
-        std::vector<double> out(due.size(), -7.0);
-        std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps), static_cast<size_t>(c.stride)));
-        // A regular list may be trusted as regular; any other list is checked family by family.
-        const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
-        function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), due.size(), due.size(),
-                  regularFrom, c.breakEvery ? 0 : c.stride, out.data(), scratch.data(), scratch.size()});
-        size_t mismatches = 0;
-        for (size_t s = 0; s < due.size(); ++s) {
-            const double expected = Expected(window, bank[due[s].branch], due[s].newest);
-            if (std::memcmp(&out[s], &expected, sizeof expected) != 0 && mismatches++ < 3)
-                ADD_FAILURE() << ResampleKernel::NameOf(path) << " output " << s << ": " << out[s] << " != " << expected;
+        for (size_t listed : listings) {
+            std::vector<double> out(due.size(), -7.0);
+            std::vector<double> scratch(
+                ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps), static_cast<size_t>(c.stride)));
+            // A regular list may be trusted as regular; any other list is checked family by family.
+            const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
+            function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), listed, due.size(),
+                      regularFrom, c.breakEvery ? 0 : c.stride, out.data(), scratch.data(), scratch.size()});
+            size_t mismatches = 0;
+            for (size_t s = 0; s < due.size(); ++s) {
+                const double expected = Expected(window, bank[due[s].branch], due[s].newest);
+                if (std::memcmp(&out[s], &expected, sizeof expected) != 0 && mismatches++ < 3)
+                    ADD_FAILURE() << ResampleKernel::NameOf(path) << " output " << s << ": " << out[s]
+                                  << " != " << expected;
+            }
+            EXPECT_EQ(mismatches, 0u) << ResampleKernel::NameOf(path) << " " << c.name << ", " << listed << " listed";
         }
-        EXPECT_EQ(mismatches, 0u) << ResampleKernel::NameOf(path) << " " << c.name;
     }
 }
 
