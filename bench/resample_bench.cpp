@@ -55,11 +55,12 @@ struct Measurement
     uint64_t hash = 0;
 };
 
-// Adds a block of outputs to the fingerprint of the stream: every bit pattern weighted by its position,
-// cheap enough not to weigh on the figures.
-void AddOutputs(Measurement& m, const double* values, size_t count)
+// Counts a block of outputs and, when asked, adds it to the fingerprint of the stream: every bit pattern
+// weighted by its position. The fingerprint costs about as much per output as the fastest paths spend
+// on an output: it is taken in a separate, untimed run.
+void AddOutputs(Measurement& m, const double* values, size_t count, bool fingerprint)
 {
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; fingerprint && i < count; ++i) {
         uint64_t bits;
         std::memcpy(&bits, &values[i], sizeof bits);
         m.hash += bits * (2 * (m.outputs + i) + 1);
@@ -77,7 +78,7 @@ Measurement Timed(Work&& work)
 }
 
 template <typename TIn>
-Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input)
+Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input, bool fingerprint)
 {
     engine.Reset(OutputBlock(), SIZE_MAX, 0.0);
     std::vector<double> out(OutputBlock());
@@ -88,7 +89,7 @@ Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& in
         const size_t size = std::min(g_inputBlock, input.size() - position);
         size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), input.data() + position, size, index, false, done);
         while (n > 0) {
-            AddOutputs(m, out.data(), n);
+            AddOutputs(m, out.data(), n, fingerprint);
             index = 0;
             n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, false, done);
         }
@@ -96,14 +97,14 @@ Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& in
     for (bool done = false; !done;) {
         size_t index = 0;
         const size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, true, done);
-        AddOutputs(m, out.data(), n);
+        AddOutputs(m, out.data(), n, fingerprint);
     }
     return m;
 }
 
 template <typename TIn>
 Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timing, const std::vector<TIn>& padded,
-                     size_t inputSize)
+                     size_t inputSize, bool fingerprint)
 {
     const TIn* first = padded.data() + (timing.numFiltCoeff - 1);
     std::vector<double> out(OutputBlock());
@@ -115,11 +116,11 @@ Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timin
             break;
         out[filled++] = PlainResampler::DotProduct(bank[p.branch], first + p.newestInput);
         if (filled == OutputBlock()) {
-            AddOutputs(m, out.data(), filled);
+            AddOutputs(m, out.data(), filled, fingerprint);
             filled = 0;
         }
     }
-    AddOutputs(m, out.data(), filled);
+    AddOutputs(m, out.data(), filled, fingerprint);
     return m;
 }
 
@@ -144,15 +145,9 @@ std::vector<TIn> RandomInput(size_t count)
 // one least disturbed by other work.
 bool g_fastest = false;
 
-template <typename Work>
-double RepresentativeSeconds(int runs, Measurement& last, Work&& work)
+double Representative(std::vector<double> seconds)
 {
-    std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        last = Timed(work);
-        seconds.push_back(last.seconds);
-    }
-    return g_fastest ? *std::min_element(seconds.begin(), seconds.end()) : Median(seconds);
+    return g_fastest ? *std::min_element(seconds.begin(), seconds.end()) : Median(std::move(seconds));
 }
 
 // Multiply-adds per second of independent products on cache-resident data; the scalar peak is the
@@ -187,21 +182,38 @@ void BenchInput(const char* typeName, const Options& options)
         const int nc = engine.m_numFiltCoeff;
         const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
                                             static_cast<int>(engine.GetDecimationFactor()), nc, 0};
+        const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
+        auto runPlain = [&](bool fingerprint) {
+            return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size(), fingerprint);
+        };
+        auto runPath = [&](ResampleKernel::Path path, bool fingerprint) {
+            ResampleKernel::Force(path);
+            return RunEngine(engine, input, fingerprint);
+        };
+
+        // Run by run in turn, so that every series sees the same conditions of the machine.
+        std::vector<double> plainSeconds;
+        std::vector<std::vector<double>> pathSeconds(options.paths.size());
+        for (int run = 0; run < options.runs; ++run) {
+            if (options.baseline)
+                plainSeconds.push_back(Timed([&] { return runPlain(false); }).seconds);
+            for (size_t p = 0; p < options.paths.size(); ++p)
+                pathSeconds[p].push_back(Timed([&] { return runPath(options.paths[p], false); }).seconds);
+        }
+
         Measurement plainRun;
         double plainTime = 0.0;
         if (options.baseline) {
-            const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
-            plainTime = RepresentativeSeconds(options.runs, plainRun, [&] {
-                return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size());
-            });
+            plainRun = runPlain(true);
+            plainTime = Representative(plainSeconds);
             std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s\n", typeName, d.L, d.M,
                         d.attenuation, d.percentPass, nc, "baseline", plainRun.outputs / plainTime * 1e-6,
                         plainRun.outputs * double(nc) / plainTime * 1e-9);
         }
-        for (ResampleKernel::Path path : options.paths) {
-            ResampleKernel::Force(path);
-            Measurement engineRun;
-            const double engineTime = RepresentativeSeconds(options.runs, engineRun, [&] { return RunEngine(engine, input); });
+        for (size_t p = 0; p < options.paths.size(); ++p) {
+            const ResampleKernel::Path path = options.paths[p];
+            const Measurement engineRun = runPath(path, options.baseline);
+            const double engineTime = Representative(pathSeconds[p]);
             const double outputs = static_cast<double>(engineRun.outputs);
             const double macs = outputs * nc / engineTime;
             std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s (%3.0f%% of peak)", typeName,
