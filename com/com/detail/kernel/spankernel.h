@@ -36,10 +36,19 @@ SpanLayout PlanSpans(const Job& job)
 {
     constexpr size_t W = Isa::kWidth;
     const size_t L = static_cast<size_t>(job.numBranches);
-    const size_t first = job.regularFrom;
     SpanLayout none{0, 0, 0, 0, 0};
-    if (first == SIZE_MAX || first >= job.count || job.count - first < L || job.stride < 1 ||
-        job.stride > ResampleKernel::kMaxLaneStride)
+    size_t first = job.regularFrom;
+    if (first == SIZE_MAX || first >= job.count || job.stride < 1 || job.stride > ResampleKernel::kMaxLaneStride)
+        return none;
+    // With one sample per period the outputs of a sample share their rows: the block starts with the
+    // first output of a sample, so that every period of the block is one sample's outputs.
+    if (job.stride == 1) {
+        size_t shift = 0;
+        while (shift < L && first + shift < job.count && DueAt(job, first + shift).newest == DueAt(job, first).newest)
+            ++shift;
+        first += shift == L ? 0 : shift;
+    }
+    if (first >= job.count || job.count - first < L)
         return none;
     const size_t periods = (job.count - first + W * L - 1) / (W * L);
     SpanLayout layout{first, periods * L, periods * static_cast<size_t>(job.stride),
@@ -140,9 +149,26 @@ void SpanBlockOf(int members, const double* rows, const size_t* newestRows, size
 // Families up to this many are computed together for runs of consecutive outputs.
 constexpr size_t kMaxRunFamilies = 8;
 
+// Eight sums of consecutive outputs in every lane, v[s] for output s of the run: whole vectors where
+// every lane's run lies in the list (reach outputs from out on in lane 0), else lane by lane.
+template <class Isa>
+void StoreRun(const typename Isa::Vector* v, double* out, size_t laneStride, size_t reach)
+{
+    constexpr size_t W = Isa::kWidth;
+    if (kSums - 1 + (W - 1) * laneStride < reach) {
+        Isa::StoreColumns8(v, out, laneStride);
+        return;
+    }
+    alignas(64) double lanes[W];
+    for (size_t s = 0; s < static_cast<size_t>(kSums); ++s) {
+        Isa::Store(lanes, v[s]);
+        for (size_t j = 0; j < W && s + j * laneStride < reach; ++j)
+            out[s + j * laneStride] = lanes[j];
+    }
+}
+
 // The sums of kSums members of each of the L families, by family, member and lane: per lane they are
-// 8 * L consecutive outputs, written as L runs of eight with whole vectors where every lane's run lies
-// in the list (reach outputs from out on in lane 0).
+// 8 * L consecutive outputs, written as L runs of eight.
 template <class Isa>
 void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, size_t reach)
 {
@@ -154,17 +180,58 @@ void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, siz
             const size_t t = run * kSums + s;
             v[s] = Isa::LoadAligned(sums + ((t % L) * kSums + t / L) * W);
         }
-        double* const target = out + run * kSums;
-        if (run * kSums + kSums - 1 + (W - 1) * laneStride < reach) {
-            Isa::StoreColumns8(v, target, laneStride);
-            continue;
+        if (run * kSums < reach)
+            StoreRun<Isa>(v, out + run * kSums, laneStride, reach - run * kSums);
+    }
+}
+
+// One sample per period (stride 1): the Families = L outputs of a sample share their rows, and member
+// m + 1 reads at tap k + 1 the row that member m read at tap k. Members = 8 / L consecutive samples
+// then need one new row per tap, and their outputs are one run of eight, stored at once.
+template <class Isa, int Families>
+void SlidingRun(const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps, double* out,
+                size_t laneStride, size_t reach)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t W = Isa::kWidth;
+    constexpr int Members = kSums / Families;
+    V acc[Families][Members];
+    V row[Members];  // row[m]: the row of member m at the current tap
+    const double* p = rows + newestRow * W;
+    for (int m = 0; m < Members; ++m) {
+        row[m] = Isa::LoadAligned(p + m * W);
+        for (int f = 0; f < Families; ++f)
+            acc[f][m] = Isa::Zero();
+    }
+    for (int32_t k = 0;;) {
+        for (int f = 0; f < Families; ++f) {
+            const V h = Isa::Broadcast(taps[f][k]);
+            for (int m = 0; m < Members; ++m)
+                acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[m], h));
         }
-        for (size_t s = 0; s < static_cast<size_t>(kSums); ++s) {
-            const size_t t = run * kSums + s;
-            const double* lanes = sums + ((t % L) * kSums + t / L) * W;
-            for (size_t j = 0; j < W && t + j * laneStride < reach; ++j)
-                target[s + j * laneStride] = lanes[j];
-        }
+        if (++k == numTaps)
+            break;
+        for (int m = Members - 1; m > 0; --m)
+            row[m] = row[m - 1];
+        p -= W;
+        row[0] = Isa::LoadAligned(p);
+    }
+    V run[kSums];
+    for (int f = 0; f < Families; ++f)
+        for (int m = 0; m < Members; ++m)
+            run[f + m * Families] = acc[f][m];
+    StoreRun<Isa>(run, out, laneStride, reach);
+}
+
+template <class Isa>
+void SlidingRunOf(size_t families, const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps,
+                  double* out, size_t laneStride, size_t reach)
+{
+    switch (families) {
+    case 1: SlidingRun<Isa, 1>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
+    case 2: SlidingRun<Isa, 2>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
+    case 4: SlidingRun<Isa, 4>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
+    default: SlidingRun<Isa, 8>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
     }
 }
 
@@ -184,7 +251,17 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
     alignas(64) double result[kMaxRunFamilies * kSums * W];
     size_t newestRows[kSums];
     const double* taps[kSums];
-    for (size_t member = 0; member < members; member += kSums) {
+    size_t member = 0;
+    if (stride == 1 && kSums % L == 0 && DueAt(job, layout.first + L - 1).newest == DueAt(job, layout.first).newest) {
+        for (size_t f = 0; f < L; ++f)
+            taps[f] = job.branches[DueAt(job, layout.first + f).branch];
+        const size_t newestRow = static_cast<size_t>(DueAt(job, layout.first).newest - layout.firstRow);
+        const size_t runMembers = kSums / L;
+        for (; member + runMembers <= members && member * L < reach; member += runMembers)
+            SlidingRunOf<Isa>(L, rows, newestRow + member, taps, job.numTaps, out + member * L, layout.perSpan,
+                              reach - member * L);
+    }
+    for (; member < members && member * L < reach; member += kSums) {
         const size_t block = members - member < kSums ? members - member : kSums;
         if (block == kSums && L <= kMaxRunFamilies) {
             // Every family's block, then the lanes' runs of consecutive outputs.
@@ -194,7 +271,8 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
                 SpanBlock<Isa, 1, kSums>(rows, &newestRow, stride, &job.branches[head.branch], job.numTaps,
                                          result + i * kSums * W);
             }
-            StoreRuns<Isa>(result, L, out + member * L, layout.perSpan, reach - member * L);
+            if (member * L < reach)
+                StoreRuns<Isa>(result, L, out + member * L, layout.perSpan, reach - member * L);
             continue;
         }
         const size_t families = static_cast<size_t>(FamiliesFor(static_cast<int>(block)));

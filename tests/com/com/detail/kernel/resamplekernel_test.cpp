@@ -31,6 +31,7 @@ struct DueListCase
     int32_t taps;
     int32_t stride;     // of the regular part; outputs L apart lie stride samples apart
     int breakEvery;     // 0: regular; n: every n-th output gets a random position and branch
+    int32_t perSample = 2;  // outputs of a period that share their newest sample
 };
 
 class KernelDueLists : public ::testing::TestWithParam<DueListCase> {};
@@ -57,7 +58,7 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
     std::uniform_int_distribution<int32_t> anyNewest(c.taps - 1, static_cast<int32_t>(windowSize) - 1);
     std::uniform_int_distribution<int32_t> anyBranch(0, c.branches - 1);
     for (int32_t m = 0;; ++m) {
-        const int32_t newest = c.taps - 1 + (m / c.branches) * c.stride + (m % c.branches) / 2;
+        const int32_t newest = c.taps - 1 + (m / c.branches) * c.stride + (m % c.branches) / c.perSample;
         if (newest >= static_cast<int32_t>(windowSize))
             break;
         if (c.breakEvery && m % c.breakEvery == 0)
@@ -101,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DueListCase{"four branches", 4, 50, 1, 0}, DueListCase{"147 branches", 147, 54, 160, 0},
                       DueListCase{"two thirds", 2, 76, 3, 0}, DueListCase{"broken", 3, 40, 7, 5},
                       DueListCase{"often broken", 2, 33, 2, 2}, DueListCase{"wide stride", 1, 20, 5000, 0},
-                      DueListCase{"odd taps", 5, 7, 11, 0}, DueListCase{"two taps", 1, 2, 1, 0}),
+                      DueListCase{"odd taps", 5, 7, 11, 0}, DueListCase{"two taps", 1, 2, 1, 0},
+                      DueListCase{"two per sample", 2, 40, 1, 0, 2}, DueListCase{"four per sample", 4, 50, 1, 0, 4},
+                      DueListCase{"eight per sample", 8, 30, 1, 0, 8}),
     [](const ::testing::TestParamInfo<DueListCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
