@@ -286,10 +286,13 @@ template <typename PhaseSteps>
 typename CResample<TOut, TIn>::DueList CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples,
                                                                       size_t count)
 {
-    // History and window in separate passes, each a plain copy or conversion.
+    // History and window in separate passes, each a plain copy or conversion. Of a chunk longer than the
+    // history only the samples that stay in it are copied: the others would be overwritten within it.
     TIn* const historySlots = m_inHistory.data();
-    int writeIndex = m_historyWriteIndex;
-    for (size_t done = 0; done < count;) {
+    const size_t historySize = static_cast<size_t>(m_historySize);
+    const size_t overwritten = count > historySize ? count - historySize : 0;
+    int writeIndex = static_cast<int>((static_cast<size_t>(m_historyWriteIndex) + overwritten) % historySize);
+    for (size_t done = overwritten; done < count;) {
         const size_t run = std::min(count - done, static_cast<size_t>(m_historySize - writeIndex));
         std::copy(samples + done, samples + done + run, historySlots + writeIndex);
         writeIndex += static_cast<int>(run);

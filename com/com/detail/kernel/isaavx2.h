@@ -12,6 +12,7 @@ struct Avx2
     using Vector = __m256d;
     static constexpr int kWidth = 4;
     static constexpr int kGroups = 8;
+    static constexpr int kRegisters = 16;
     static Vector Zero() { return _mm256_setzero_pd(); }
     static Vector Broadcast(double value) { return _mm256_set1_pd(value); }
     static Vector Load(const double* p) { return _mm256_loadu_pd(p); }

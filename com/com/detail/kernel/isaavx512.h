@@ -12,6 +12,7 @@ struct Avx512
     using Vector = __m512d;
     static constexpr int kWidth = 8;
     static constexpr int kGroups = 8;
+    static constexpr int kRegisters = 32;
     static Vector Zero() { return _mm512_setzero_pd(); }
     static Vector Broadcast(double value) { return _mm512_set1_pd(value); }
     static Vector Load(const double* p) { return _mm512_loadu_pd(p); }

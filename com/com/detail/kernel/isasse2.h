@@ -12,6 +12,7 @@ struct Sse2
     using Vector = __m128d;
     static constexpr int kWidth = 2;
     static constexpr int kGroups = 8;
+    static constexpr int kRegisters = 16;
     static Vector Zero() { return _mm_setzero_pd(); }
     static Vector Broadcast(double value) { return _mm_set1_pd(value); }
     static Vector Load(const double* p) { return _mm_loadu_pd(p); }

@@ -185,10 +185,11 @@ void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, siz
     }
 }
 
-// One sample per period (stride 1): the Families = L outputs of a sample share their rows, and member
-// m + 1 reads at tap k + 1 the row that member m read at tap k. Members = 8 / L consecutive samples
-// then need one new row per tap, and their outputs are one run of eight, stored at once.
-template <class Isa, int Families>
+// Periods of Lag samples whose Families = L outputs share their rows (one sample per period, or L = 1):
+// member m + 1 reads at tap k + Lag the row that member m read at tap k. Members = 8 / L consecutive
+// periods then need one new row per tap, from Lag sets of rows kept in registers, and their outputs are
+// one run of eight, stored at once.
+template <class Isa, int Families, int Lag>
 void SlidingRun(const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps, double* out,
                 size_t laneStride, size_t reach)
 {
@@ -196,25 +197,28 @@ void SlidingRun(const double* rows, size_t newestRow, const double* const* taps,
     constexpr size_t W = Isa::kWidth;
     constexpr int Members = kSums / Families;
     V acc[Families][Members];
-    V row[Members];  // row[m]: the row of member m at the current tap
-    const double* p = rows + newestRow * W;
+    V row[Lag][Members];  // row[u][m]: the row of member m at the next tap that is u modulo Lag
+    const double* const p = rows + newestRow * W;
     for (int m = 0; m < Members; ++m) {
-        row[m] = Isa::LoadAligned(p + m * W);
+        for (int u = 0; u < Lag && u < numTaps; ++u)
+            row[u][m] = Isa::LoadAligned(p + (static_cast<ptrdiff_t>(Lag * m) - u) * static_cast<ptrdiff_t>(W));
         for (int f = 0; f < Families; ++f)
             acc[f][m] = Isa::Zero();
     }
-    for (int32_t k = 0;;) {
-        for (int f = 0; f < Families; ++f) {
-            const V h = Isa::Broadcast(taps[f][k]);
-            for (int m = 0; m < Members; ++m)
-                acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[m], h));
+    for (int32_t k = 0; k < numTaps; k += Lag) {
+        for (int u = 0; u < Lag && k + u < numTaps; ++u) {
+            const int32_t tap = k + u;
+            for (int f = 0; f < Families; ++f) {
+                const V h = Isa::Broadcast(taps[f][tap]);
+                for (int m = 0; m < Members; ++m)
+                    acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[u][m], h));
+            }
+            if (tap + Lag < numTaps) {
+                for (int m = Members - 1; m > 0; --m)
+                    row[u][m] = row[u][m - 1];
+                row[u][0] = Isa::LoadAligned(p - static_cast<ptrdiff_t>(tap + Lag) * static_cast<ptrdiff_t>(W));
+            }
         }
-        if (++k == numTaps)
-            break;
-        for (int m = Members - 1; m > 0; --m)
-            row[m] = row[m - 1];
-        p -= W;
-        row[0] = Isa::LoadAligned(p);
     }
     V run[kSums];
     for (int f = 0; f < Families; ++f)
@@ -223,15 +227,46 @@ void SlidingRun(const double* rows, size_t newestRow, const double* const* taps,
     StoreRun<Isa>(run, out, laneStride, reach);
 }
 
+// Whether the rows, the sums and a tap of SlidingRun fit the registers.
 template <class Isa>
-void SlidingRunOf(size_t families, const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps,
-                  double* out, size_t laneStride, size_t reach)
+constexpr bool SlidingFits(int families, int lag)
 {
+    return (lag + families) * (kSums / families) + 1 <= Isa::kRegisters;
+}
+
+// Whether SlidingRun takes L families of periods of that many samples.
+template <class Isa>
+bool SlidesOver(size_t families, size_t samplesPerPeriod)
+{
+    if (families > static_cast<size_t>(kSums) || kSums % families != 0 || samplesPerPeriod > 2)
+        return false;
+    if (samplesPerPeriod == 2 && families != 1)
+        return false;
+    return SlidingFits<Isa>(static_cast<int>(families), static_cast<int>(samplesPerPeriod));
+}
+
+template <class Isa, int Families, int Lag>
+void SlidingRunIfFits(const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps, double* out,
+                      size_t laneStride, size_t reach)
+{
+    if constexpr (SlidingFits<Isa>(Families, Lag))
+        SlidingRun<Isa, Families, Lag>(rows, newestRow, taps, numTaps, out, laneStride, reach);
+}
+
+// For the cases that SlidesOver admits.
+template <class Isa>
+void SlidingRunOf(size_t families, size_t samplesPerPeriod, const double* rows, size_t newestRow,
+                  const double* const* taps, int32_t numTaps, double* out, size_t laneStride, size_t reach)
+{
+    if (samplesPerPeriod == 2) {
+        SlidingRunIfFits<Isa, 1, 2>(rows, newestRow, taps, numTaps, out, laneStride, reach);
+        return;
+    }
     switch (families) {
-    case 1: SlidingRun<Isa, 1>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
-    case 2: SlidingRun<Isa, 2>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
-    case 4: SlidingRun<Isa, 4>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
-    default: SlidingRun<Isa, 8>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
+    case 1: SlidingRunIfFits<Isa, 1, 1>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
+    case 2: SlidingRunIfFits<Isa, 2, 1>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
+    case 4: SlidingRunIfFits<Isa, 4, 1>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
+    default: SlidingRunIfFits<Isa, 8, 1>(rows, newestRow, taps, numTaps, out, laneStride, reach); break;
     }
 }
 
@@ -252,14 +287,14 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
     size_t newestRows[kSums];
     const double* taps[kSums];
     size_t member = 0;
-    if (stride == 1 && kSums % L == 0 && DueAt(job, layout.first + L - 1).newest == DueAt(job, layout.first).newest) {
+    if (SlidesOver<Isa>(L, stride) && DueAt(job, layout.first + L - 1).newest == DueAt(job, layout.first).newest) {
         for (size_t f = 0; f < L; ++f)
             taps[f] = job.branches[DueAt(job, layout.first + f).branch];
         const size_t newestRow = static_cast<size_t>(DueAt(job, layout.first).newest - layout.firstRow);
         const size_t runMembers = kSums / L;
         for (; member + runMembers <= members && member * L < reach; member += runMembers)
-            SlidingRunOf<Isa>(L, rows, newestRow + member, taps, job.numTaps, out + member * L, layout.perSpan,
-                              reach - member * L);
+            SlidingRunOf<Isa>(L, stride, rows, newestRow + member * stride, taps, job.numTaps, out + member * L,
+                              layout.perSpan, reach - member * L);
     }
     for (; member < members && member * L < reach; member += kSums) {
         const size_t block = members - member < kSums ? members - member : kSums;
