@@ -1,6 +1,8 @@
 // The lane kernel, included once per instruction set by a translation unit compiled for that set.
 // Everything here has internal linkage, and nothing from the standard library is used: an inline
-// function compiled for a wider unit must never be the copy that the baseline code calls.
+// function compiled for a wider unit must never be the copy that the baseline code calls. The regular
+// part of a due list goes to the span kernel; irregular lists, and what comes before the regular
+// part, go by families of outputs that share a branch.
 #pragma once
 
 #include "com/com/detail/kernel/duelist.h"
