@@ -311,8 +311,10 @@ typename CResample<TOut, TIn>::DueList CResample<TOut, TIn>::TakeChunk(PhaseStep
     bool listedAll = true;
     for (int32_t newest = m_numFiltCoeff - 1; newest < end; ++newest) {
         while (steps.OutputDue()) {
-            if (due.regularFrom == SIZE_MAX && steps.Regular())
+            if (due.regularFrom == SIZE_MAX && steps.Regular()) {
                 due.regularFrom = due.count;
+                due.stride = static_cast<int32_t>(steps.Stride());
+            }
             dueOutputs[due.count++] = {newest, steps.Branch()};
             steps.AfterOutput();
         }
@@ -321,7 +323,6 @@ typename CResample<TOut, TIn>::DueList CResample<TOut, TIn>::TakeChunk(PhaseStep
         // from the last L outputs, and the phase from the number of steps. Those outputs are counted,
         // not listed.
         if (due.regularFrom != SIZE_MAX && due.count >= due.regularFrom + L && newest + 1 < end) {
-            due.stride = static_cast<int32_t>(steps.Stride());
             const ResampleKernel::DueOutput* const lastPeriod = dueOutputs + due.count - L;
             // Whole periods while the last output of one still lies in the chunk, then the part of a period.
             const size_t periods = static_cast<size_t>((end - 1 - lastPeriod[L - 1].newest) / due.stride);

@@ -325,6 +325,32 @@ TYPED_TEST(ResampleExactness, RandomFactorPairsGiveThePlainEvaluationBitForBit)
                                                         100 + i);
 }
 
+// A start far before the first sample makes the schedule regular within the first sample after the
+// warm-up, after a burst of outputs: blocks that end one, two, ... samples later must come out exactly,
+// also when fewer than a period of regular outputs falls into the sample before the block's last one.
+TEST(ResampleRegularStart, BlocksEndingJustAfterTheScheduleBecomesRegular)
+{
+    const ExactCase cases[] = {{5, 2, 60, 0.8, -400}, {7, 3, 50, 0.8, -300}, {9, 4, 40, 0.8, -200}};
+    for (const ExactCase& c : cases) {
+        CResample<double, double> engine(c.L, c.M, c.attenuation, c.percentPass);
+        const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
+                                            static_cast<int>(engine.GetDecimationFactor()), engine.m_numFiltCoeff,
+                                            c.startQuarters};
+        const std::vector<double> input = EngineTest::RandomSamples<double>(1500 + engine.m_numFiltCoeff, 5);
+        const std::vector<double> expected = PlainResampler::Resample<double>(engine.GetFilterCoeffs(), timing, input);
+        const size_t warm = static_cast<size_t>(engine.m_numFiltCoeff / 2);
+        for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
+            const EngineTest::ForcedPath forced(path);
+            for (size_t first = 1; first <= 8; ++first) {
+                engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
+                ExpectBitIdentical(EngineTest::Stream(engine, input, {warm + first, input.size()}, 16384), expected,
+                                   ::testing::Message() << "L " << c.L << " M " << c.M << " first block " << warm + first
+                                                        << " path " << ResampleKernel::NameOf(path));
+            }
+        }
+    }
+}
+
 TYPED_TEST(ResampleExactness, EveryPathFollowsARedesignInMidStreamLikeThePlainPath)
 {
     using TOut = typename TypeParam::first_type;
