@@ -45,6 +45,7 @@ struct Options
     bool baseline = true;
     std::string ratio;  // only this L/M, when given
     std::string input;  // only this input type (short, float, double), when given
+    double attenuation = 0.0;  // only designs of this attenuation, when given
     std::vector<ResampleKernel::Path> paths;
 };
 
@@ -178,6 +179,8 @@ void BenchInput(const char* typeName, const Options& options)
     for (const Design& d : kDesigns) {
         if (!options.ratio.empty() && options.ratio != std::to_string(d.L) + "/" + std::to_string(d.M))
             continue;
+        if (options.attenuation != 0.0 && options.attenuation != d.attenuation)
+            continue;
         CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
         const int nc = engine.m_numFiltCoeff;
         const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
@@ -251,6 +254,8 @@ Options ParseOptions(int argc, char** argv)
             options.runs = std::max(1, std::atoi(argv[i + 1]));
         else if (name == "--block")
             g_inputBlock = std::max<size_t>(1, std::strtoull(argv[i + 1], nullptr, 10));
+        else if (name == "--attenuation")
+            options.attenuation = std::atof(argv[i + 1]);
         else if (name == "--input")
             options.input = argv[i + 1];
         else if (name == "--ratio")
