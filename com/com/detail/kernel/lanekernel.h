@@ -121,11 +121,15 @@ void ComputeFamilies(const Job& job, size_t begin, size_t end)
                 if (stride > ResampleKernel::kMaxLaneStride)
                     lanes = 1;
             } else if (s + L < end) {
-                stride = job.due[s + L].newest - head.newest;
+                // The family may reach into the regular part, beyond the listed outputs.
+                stride = DueAt(job, s + L).newest - head.newest;
                 if (stride >= 1 && stride <= ResampleKernel::kMaxLaneStride) {
-                    while (s + lanes * L < end && job.due[s + lanes * L].branch == head.branch &&
-                           job.due[s + lanes * L].newest == head.newest + static_cast<int32_t>(lanes) * stride)
-                        ++lanes;
+                    for (; s + lanes * L < end; ++lanes) {
+                        const DueOutput next = DueAt(job, s + lanes * L);
+                        if (next.branch != head.branch ||
+                            next.newest != head.newest + static_cast<int32_t>(lanes) * stride)
+                            break;
+                    }
                 }
             }
             size_t done = 0;

@@ -178,7 +178,7 @@ void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, siz
         V v[kSums];
         for (size_t s = 0; s < static_cast<size_t>(kSums); ++s) {
             const size_t t = run * kSums + s;
-            v[s] = Isa::LoadAligned(sums + ((t % L) * kSums + t / L) * W);
+            v[s] = Isa::Load(sums + ((t % L) * kSums + t / L) * W);  // the stack of 64-bit Windows is 16-byte aligned
         }
         if (run * kSums < reach)
             StoreRun<Isa>(v, out + run * kSums, laneStride, reach - run * kSums);

@@ -96,6 +96,35 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
     }
 }
 
+// An output before the regular part whose family reaches beyond the listed outputs: the rest of the
+// family follows from the last listed period, whatever the storage after the list holds.
+TEST(KernelDueList, AFamilyBeyondTheListedOutputsFollowsTheRegularSchedule)
+{
+    const int32_t taps = 4;
+    const int32_t stride = 5000;  // beyond the span limit: computed by families
+    const size_t windowSize = 6000;
+    std::vector<double> window(windowSize + ResampleKernel::kLanePadding);
+    for (size_t i = 0; i < window.size(); ++i)
+        window[i] = static_cast<double>(i % 97) - 40.0;
+    std::vector<double> branch{0.5, -0.25, 0.125, 1.0};
+    const double* branches[] = {branch.data()};
+    // Output 0 comes before the regular part, output 1 is regular, output 2 follows from it (newest
+    // 12 + 5000). The stale entry after the list would continue the family 0, 1 (9 samples apart).
+    std::vector<DueOutput> due{{3, 0}, {12, 0}, {21, 0}};
+    for (Path path : EngineTest::AvailablePaths()) {
+        const ResampleKernel::Function function = ResampleKernel::FunctionOf(path);
+        if (!function)
+            continue;
+        std::vector<double> out(3, -7.0);
+        std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, taps, stride));
+        function({window.data(), windowSize, branches, 1, taps, due.data(), 2, 3, 1, stride, out.data(),
+                  scratch.data(), scratch.size()});
+        EXPECT_EQ(out[0], Expected(window, branch, 3)) << ResampleKernel::NameOf(path);
+        EXPECT_EQ(out[1], Expected(window, branch, 12)) << ResampleKernel::NameOf(path);
+        EXPECT_EQ(out[2], Expected(window, branch, 12 + stride)) << ResampleKernel::NameOf(path);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, KernelDueLists,
     ::testing::Values(DueListCase{"neighbours", 1, 52, 1, 0}, DueListCase{"half rate", 1, 102, 2, 0},
