@@ -175,10 +175,11 @@ void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, siz
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
     for (size_t run = 0; run < L; ++run) {
+        // Unaligned loads: GCC keeps the stack of 64-bit Windows only 16-byte aligned, whatever alignas says.
         V v[kSums];
         for (size_t s = 0; s < static_cast<size_t>(kSums); ++s) {
             const size_t t = run * kSums + s;
-            v[s] = Isa::Load(sums + ((t % L) * kSums + t / L) * W);  // the stack of 64-bit Windows is 16-byte aligned
+            v[s] = Isa::Load(sums + ((t % L) * kSums + t / L) * W);
         }
         if (run * kSums < reach)
             StoreRun<Isa>(v, out + run * kSums, laneStride, reach - run * kSums);
