@@ -9,6 +9,7 @@
 
 #include "components/vdxframework/sampleproperties.h"
 #include "include/vdxinterfaces.h"
+#include "platform/dshow/mediasamplebase.h"
 
 #include <strmif.h>
 
@@ -19,13 +20,12 @@ namespace VDxFramework {
 
 class CVDxMemAllocator;
 
-class CVDxMediaSample final : public IMediaSample2, public IVDxMediaSampleProp
+class CVDxMediaSample final : public CMediaSampleBase, public IVDxMediaSampleProp
 {
 public:
     // A buffer of cbBuffer bytes whose start is a multiple of cbAlign, preceded by cbPrefix bytes.
     // Throws std::bad_alloc.
     CVDxMediaSample(CVDxMemAllocator& allocator, LONG cbBuffer, LONG cbAlign, LONG cbPrefix);
-    ~CVDxMediaSample();
     CVDxMediaSample(const CVDxMediaSample&) = delete;
     CVDxMediaSample& operator=(const CVDxMediaSample&) = delete;
 
@@ -37,28 +37,6 @@ public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-
-    // IMediaSample
-    STDMETHODIMP GetPointer(BYTE** ppBuffer) override;
-    STDMETHODIMP_(LONG) GetSize() override;
-    STDMETHODIMP GetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
-    STDMETHODIMP SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
-    STDMETHODIMP IsSyncPoint() override;
-    STDMETHODIMP SetSyncPoint(BOOL bIsSyncPoint) override;
-    STDMETHODIMP IsPreroll() override;
-    STDMETHODIMP SetPreroll(BOOL bIsPreroll) override;
-    STDMETHODIMP_(LONG) GetActualDataLength() override;
-    STDMETHODIMP SetActualDataLength(LONG length) override;
-    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** ppMediaType) override;
-    STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* pMediaType) override;
-    STDMETHODIMP IsDiscontinuity() override;
-    STDMETHODIMP SetDiscontinuity(BOOL bDiscontinuity) override;
-    STDMETHODIMP GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
-    STDMETHODIMP SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
-
-    // IMediaSample2: a prefix of AM_SAMPLE2_PROPERTIES; pbBuffer and cbBuffer cannot be set.
-    STDMETHODIMP GetProperties(DWORD cbProperties, BYTE* pbProperties) override;
-    STDMETHODIMP SetProperties(DWORD cbProperties, const BYTE* pbProperties) override;
 
     // IVDxMediaSample
 #define VDX_SAMPLE_PROPERTY(Name, Type, field)                                                 \
@@ -101,26 +79,10 @@ private:
         *pValue = value;
         return S_OK;
     }
-    HRESULT SetFlag(DWORD flag, BOOL on);
-    HRESULT TestFlag(DWORD flag) const;
-    void ReplaceMediaType(AM_MEDIA_TYPE* copy);
 
     CVDxMemAllocator& m_allocator;
     std::atomic<ULONG> m_refs{0};
     std::unique_ptr<BYTE[]> m_memory;
-    BYTE* m_pBuffer = nullptr;
-    LONG m_cbBuffer = 0;
-    LONG m_lActual = 0;
-
-    DWORD m_dwTypeSpecificFlags = 0;
-    DWORD m_dwSampleFlags = 0;
-    DWORD m_dwStreamId = AM_STREAM_MEDIA;
-    REFERENCE_TIME m_start = 0;
-    REFERENCE_TIME m_end = 0;
-    bool m_mediaTimeValid = false;
-    LONGLONG m_mediaStart = 0;
-    LONGLONG m_mediaEnd = 0;
-    AM_MEDIA_TYPE* m_pMediaType = nullptr;
 
     SampleProperties m_properties;
 };

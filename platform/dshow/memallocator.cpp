@@ -1,36 +1,33 @@
 #include "memallocator.h"
 
-#include "mediatype.h"
-
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <new>
 
 // ---- CMediaSample ----
 
-CMediaSample::CMediaSample(CMemAllocator* pAllocator, BYTE* pBuffer, LONG length)
-    : m_cRef(0), m_pAllocator(pAllocator), m_pBuffer(pBuffer), m_cbBuffer(length), m_pMediaType(nullptr)
-{
-    ResetProperties();
-}
+namespace {
 
-CMediaSample::~CMediaSample()
+// The layer's samples check the record strictly: it must hold its cbData, which limits it further,
+// and AM_SAMPLE_TYPECHANGED always says whether the sample holds a type.
+const SamplePropertiesRules kMediaSampleRules = {
+    /*zeroSizeIsNoOp*/ false,
+    /*limitToRecordSize*/ true,
+    /*actualLengthError*/ VFW_E_BUFFER_OVERFLOW,
+    /*sampleFlagsAsGiven*/ false,
+};
+
+} // namespace
+
+CMediaSample::CMediaSample(CMemAllocator* pAllocator, BYTE* pBuffer, LONG length)
+    : CMediaSampleBase(pBuffer, length, kMediaSampleRules), m_cRef(0), m_pAllocator(pAllocator)
 {
-    DeleteMediaType(m_pMediaType);
 }
 
 void CMediaSample::ResetProperties()
 {
-    m_lActual = m_cbBuffer;
-    m_dwFlags = 0;
-    m_dwTypeSpecificFlags = 0;
-    m_dwStreamId = AM_STREAM_MEDIA;
-    m_tStart = m_tStop = 0;
-    m_mtStart = m_mtStop = 0;
-    m_bMediaTimeValid = FALSE;
-    DeleteMediaType(m_pMediaType);
-    m_pMediaType = nullptr;
+    ClearSampleState();
+    ClearLengthAndTimes();
 }
 
 STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void** ppv)
@@ -57,209 +54,6 @@ STDMETHODIMP_(ULONG) CMediaSample::Release()
         pAllocator->Release();
     }
     return static_cast<ULONG>(lRef);
-}
-
-STDMETHODIMP CMediaSample::GetPointer(BYTE** ppBuffer)
-{
-    CheckPointer(ppBuffer, E_POINTER);
-    *ppBuffer = m_pBuffer;
-    return S_OK;
-}
-
-STDMETHODIMP_(LONG) CMediaSample::GetSize()
-{
-    return m_cbBuffer;
-}
-
-STDMETHODIMP CMediaSample::GetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd)
-{
-    CheckPointer(pTimeStart, E_POINTER);
-    CheckPointer(pTimeEnd, E_POINTER);
-    if ((m_dwFlags & AM_SAMPLE_TIMEVALID) == 0)
-        return VFW_E_SAMPLE_TIME_NOT_SET;
-    *pTimeStart = m_tStart;
-    if ((m_dwFlags & AM_SAMPLE_STOPVALID) == 0) {
-        *pTimeEnd = m_tStart + 1;
-        return VFW_S_NO_STOP_TIME;
-    }
-    *pTimeEnd = m_tStop;
-    return S_OK;
-}
-
-STDMETHODIMP CMediaSample::SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd)
-{
-    SetFlag(AM_SAMPLE_TIMEVALID, pTimeStart != nullptr);
-    SetFlag(AM_SAMPLE_STOPVALID, pTimeStart != nullptr && pTimeEnd != nullptr);
-    if (pTimeStart != nullptr)
-        m_tStart = *pTimeStart;
-    if (pTimeStart != nullptr && pTimeEnd != nullptr)
-        m_tStop = *pTimeEnd;
-    return S_OK;
-}
-
-STDMETHODIMP CMediaSample::IsSyncPoint()
-{
-    return FlagState(AM_SAMPLE_SPLICEPOINT);
-}
-
-STDMETHODIMP CMediaSample::SetSyncPoint(BOOL bIsSyncPoint)
-{
-    return SetFlag(AM_SAMPLE_SPLICEPOINT, bIsSyncPoint);
-}
-
-STDMETHODIMP CMediaSample::IsPreroll()
-{
-    return FlagState(AM_SAMPLE_PREROLL);
-}
-
-STDMETHODIMP CMediaSample::SetPreroll(BOOL bIsPreroll)
-{
-    return SetFlag(AM_SAMPLE_PREROLL, bIsPreroll);
-}
-
-STDMETHODIMP_(LONG) CMediaSample::GetActualDataLength()
-{
-    return m_lActual;
-}
-
-STDMETHODIMP CMediaSample::SetActualDataLength(LONG length)
-{
-    if (length < 0 || length > m_cbBuffer)
-        return VFW_E_BUFFER_OVERFLOW;
-    m_lActual = length;
-    return S_OK;
-}
-
-STDMETHODIMP CMediaSample::GetMediaType(AM_MEDIA_TYPE** ppMediaType)
-{
-    CheckPointer(ppMediaType, E_POINTER);
-    *ppMediaType = nullptr;
-    if (m_pMediaType == nullptr)
-        return S_FALSE;
-    *ppMediaType = CreateMediaType(m_pMediaType);
-    return *ppMediaType != nullptr ? S_OK : E_OUTOFMEMORY;
-}
-
-STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE* pMediaType)
-{
-    AM_MEDIA_TYPE* pCopy = nullptr;
-    if (pMediaType != nullptr) {
-        pCopy = CreateMediaType(pMediaType);
-        if (pCopy == nullptr)
-            return E_OUTOFMEMORY;
-    }
-    DeleteMediaType(m_pMediaType);
-    m_pMediaType = pCopy;
-    SetFlag(AM_SAMPLE_TYPECHANGED, pCopy != nullptr);
-    return S_OK;
-}
-
-STDMETHODIMP CMediaSample::IsDiscontinuity()
-{
-    return FlagState(AM_SAMPLE_DATADISCONTINUITY);
-}
-
-STDMETHODIMP CMediaSample::SetDiscontinuity(BOOL bDiscontinuity)
-{
-    return SetFlag(AM_SAMPLE_DATADISCONTINUITY, bDiscontinuity);
-}
-
-STDMETHODIMP CMediaSample::GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd)
-{
-    CheckPointer(pTimeStart, E_POINTER);
-    CheckPointer(pTimeEnd, E_POINTER);
-    if (!m_bMediaTimeValid)
-        return VFW_E_MEDIA_TIME_NOT_SET;
-    *pTimeStart = m_mtStart;
-    *pTimeEnd = m_mtStop;
-    return S_OK;
-}
-
-// A null start or stop invalidates the media times (S_OK).
-STDMETHODIMP CMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd)
-{
-    if (pTimeStart == nullptr || pTimeEnd == nullptr) {
-        m_bMediaTimeValid = FALSE;
-        return S_OK;
-    }
-    m_mtStart = *pTimeStart;
-    m_mtStop = *pTimeEnd;
-    m_bMediaTimeValid = TRUE;
-    return S_OK;
-}
-
-STDMETHODIMP CMediaSample::GetProperties(DWORD cbProperties, BYTE* pbProperties)
-{
-    CheckPointer(pbProperties, E_POINTER);
-    AM_SAMPLE2_PROPERTIES props{};
-    props.cbData = std::min<DWORD>(cbProperties, sizeof(props));
-    props.dwTypeSpecificFlags = m_dwTypeSpecificFlags;
-    props.dwSampleFlags = m_dwFlags;
-    props.lActual = m_lActual;
-    props.tStart = m_tStart;
-    props.tStop = m_tStop;
-    props.dwStreamId = m_dwStreamId;
-    props.pMediaType = m_pMediaType;
-    props.pbBuffer = m_pBuffer;
-    props.cbBuffer = m_cbBuffer;
-    std::memcpy(pbProperties, &props, props.cbData);
-    return S_OK;
-}
-
-STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbProperties)
-{
-    CheckPointer(pbProperties, E_POINTER);
-    AM_SAMPLE2_PROPERTIES props{};
-    if (cbProperties < sizeof(props.cbData) || cbProperties > sizeof(props))
-        return E_INVALIDARG;
-    std::memcpy(&props, pbProperties, cbProperties);
-    // Only the fields that lie wholly within both the given size and the record's own are set.
-    DWORD cb = std::min<DWORD>(std::min<DWORD>(cbProperties, props.cbData), sizeof(props));
-    auto covers = [cb](size_t offset, size_t size) { return offset + size <= cb; };
-    using P = AM_SAMPLE2_PROPERTIES;
-    // The buffer is the allocator's: it cannot be replaced, only written through GetPointer.
-    if ((covers(offsetof(P, pbBuffer), sizeof(props.pbBuffer)) && props.pbBuffer != nullptr) ||
-        (covers(offsetof(P, cbBuffer), sizeof(props.cbBuffer)) && props.cbBuffer != 0))
-        return E_INVALIDARG;
-    if (covers(offsetof(P, lActual), sizeof(props.lActual)) &&
-        (props.lActual < 0 || props.lActual > m_cbBuffer))
-        return VFW_E_BUFFER_OVERFLOW;
-    if (covers(offsetof(P, pMediaType), sizeof(props.pMediaType)) &&
-        (props.dwSampleFlags & AM_SAMPLE_TYPECHANGED) != 0) {
-        HRESULT hr = SetMediaType(props.pMediaType);
-        if (FAILED(hr))
-            return hr;
-    }
-    if (covers(offsetof(P, dwTypeSpecificFlags), sizeof(props.dwTypeSpecificFlags)))
-        m_dwTypeSpecificFlags = props.dwTypeSpecificFlags;
-    if (covers(offsetof(P, dwSampleFlags), sizeof(props.dwSampleFlags))) {
-        // The type-change flag follows the type that the sample really holds.
-        m_dwFlags = (props.dwSampleFlags & ~static_cast<DWORD>(AM_SAMPLE_TYPECHANGED)) |
-                    (m_dwFlags & AM_SAMPLE_TYPECHANGED);
-    }
-    if (covers(offsetof(P, lActual), sizeof(props.lActual)))
-        m_lActual = props.lActual;
-    if (covers(offsetof(P, tStart), sizeof(props.tStart)))
-        m_tStart = props.tStart;
-    if (covers(offsetof(P, tStop), sizeof(props.tStop)))
-        m_tStop = props.tStop;
-    if (covers(offsetof(P, dwStreamId), sizeof(props.dwStreamId)))
-        m_dwStreamId = props.dwStreamId;
-    return S_OK;
-}
-
-HRESULT CMediaSample::SetFlag(DWORD flag, BOOL on)
-{
-    if (on)
-        m_dwFlags |= flag;
-    else
-        m_dwFlags &= ~flag;
-    return S_OK;
-}
-
-HRESULT CMediaSample::FlagState(DWORD flag) const
-{
-    return (m_dwFlags & flag) != 0 ? S_OK : S_FALSE;
 }
 
 // ---- CMemAllocator ----

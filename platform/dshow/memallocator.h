@@ -3,6 +3,7 @@
 #pragma once
 
 #include "combase.h"
+#include "mediasamplebase.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -10,40 +11,15 @@
 
 class CMemAllocator;
 
-class CMediaSample final : public IMediaSample2
+class CMediaSample final : public CMediaSampleBase
 {
 public:
     CMediaSample(CMemAllocator* pAllocator, BYTE* pBuffer, LONG length);
-    CMediaSample(const CMediaSample&) = delete;
-    CMediaSample& operator=(const CMediaSample&) = delete;
-    ~CMediaSample();
 
     // IUnknown: the last Release gives the sample back to its allocator.
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-
-    // IMediaSample
-    STDMETHODIMP GetPointer(BYTE** ppBuffer) override;
-    STDMETHODIMP_(LONG) GetSize() override;
-    STDMETHODIMP GetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
-    STDMETHODIMP SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
-    STDMETHODIMP IsSyncPoint() override;
-    STDMETHODIMP SetSyncPoint(BOOL bIsSyncPoint) override;
-    STDMETHODIMP IsPreroll() override;
-    STDMETHODIMP SetPreroll(BOOL bIsPreroll) override;
-    STDMETHODIMP_(LONG) GetActualDataLength() override;
-    STDMETHODIMP SetActualDataLength(LONG length) override;
-    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** ppMediaType) override;
-    STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* pMediaType) override;
-    STDMETHODIMP IsDiscontinuity() override;
-    STDMETHODIMP SetDiscontinuity(BOOL bDiscontinuity) override;
-    STDMETHODIMP GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
-    STDMETHODIMP SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
-
-    // IMediaSample2: the properties record, or as much of it as the size given covers.
-    STDMETHODIMP GetProperties(DWORD cbProperties, BYTE* pbProperties) override;
-    STDMETHODIMP SetProperties(DWORD cbProperties, const BYTE* pbProperties) override;
 
     // Back to an empty sample when it returns to the pool.
     void ResetProperties();
@@ -51,24 +27,8 @@ public:
     bool IsReferenced() const { return m_cRef > 0; }
 
 private:
-    HRESULT SetFlag(DWORD flag, BOOL on);
-    // S_OK when the flag is set, else S_FALSE: the answer of the Is... methods.
-    HRESULT FlagState(DWORD flag) const;
-
     volatile LONG m_cRef;
     CMemAllocator* m_pAllocator;
-    BYTE* m_pBuffer;
-    LONG m_cbBuffer;
-    LONG m_lActual;
-    DWORD m_dwFlags;              // AM_SAMPLE_* flags
-    DWORD m_dwTypeSpecificFlags;
-    DWORD m_dwStreamId;
-    REFERENCE_TIME m_tStart;
-    REFERENCE_TIME m_tStop;
-    LONGLONG m_mtStart;
-    LONGLONG m_mtStop;
-    BOOL m_bMediaTimeValid;
-    AM_MEDIA_TYPE* m_pMediaType;  // task-allocated; null without a type change
 };
 
 class CMemAllocator final : public CUnknown, public IMemAllocator

@@ -314,4 +314,58 @@ TEST_F(MediaSampleTest, PartialSampleTwoPropertiesSetOnlyTheirFields)
     EXPECT_EQ(sample->GetActualDataLength(), 10);
 }
 
+
+// The framework's samples take any prefix of the record, ignore its cbData and take its sample flags as
+// they come: the type-change flag says whether the type held is given out.
+TEST_F(MediaSampleTest, SampleTwoPropertiesTakeAnyPrefixAndTheFlagsAsGiven)
+{
+    m_allocator = ComTest::CreateAllocator(1, 64);
+    Ptr<IMediaSample> sample = Get();
+    Ptr<IMediaSample2> sample2 = ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
+    AM_SAMPLE2_PROPERTIES properties = {};
+    auto record = reinterpret_cast<BYTE*>(&properties);
+
+    EXPECT_EQ(sample2->GetProperties(0, nullptr), S_OK);
+    EXPECT_EQ(sample2->SetProperties(0, nullptr), S_OK);
+    EXPECT_EQ(sample2->SetProperties(sizeof(properties.cbData) - 1, record), S_OK);
+
+    properties.cbData = 16; // not looked at
+    properties.dwSampleFlags = AM_SAMPLE_TIMEVALID;
+    properties.lActual = 4;
+    properties.tStart = 50;
+    ASSERT_EQ(sample2->SetProperties(32, record), S_OK);
+    REFERENCE_TIME start = 0, end = 0;
+    EXPECT_EQ(sample->GetTime(&start, &end), VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(start, 50);
+
+    AM_MEDIA_TYPE given = {};
+    given.majortype = MEDIATYPE_Audio;
+    ASSERT_EQ(sample->SetMediaType(&given), S_OK);
+    properties.dwSampleFlags = 0;
+    ASSERT_EQ(sample2->SetProperties(12, record), S_OK);
+    AM_MEDIA_TYPE* type = nullptr;
+    EXPECT_EQ(sample->GetMediaType(&type), S_FALSE) << "the flag cleared hides the type";
+    AM_SAMPLE2_PROPERTIES all = {};
+    ASSERT_EQ(sample2->GetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), S_OK);
+    EXPECT_EQ(all.pMediaType, nullptr);
+    properties.dwSampleFlags = AM_SAMPLE_TYPECHANGED;
+    properties.pMediaType = nullptr;
+    properties.dwStreamId = AM_STREAM_MEDIA;
+    ASSERT_EQ(sample2->SetProperties(sizeof(properties), record), S_OK);
+    ASSERT_EQ(sample->GetMediaType(&type), S_OK) << "a flagged null type keeps the type held";
+    EXPECT_EQ(type->majortype, MEDIATYPE_Audio);
+    CoTaskMemFree(type);
+
+    // Back from the allocator, the length and the time stamp values stay; their flags do not.
+    sample2.Reset();
+    sample.Reset();
+    sample = Get();
+    sample2 = ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
+    ASSERT_EQ(sample2->GetProperties(sizeof(all), reinterpret_cast<BYTE*>(&all)), S_OK);
+    EXPECT_EQ(all.lActual, 4);
+    EXPECT_EQ(all.tStart, 50);
+    EXPECT_EQ(all.dwSampleFlags, 0u);
+    EXPECT_EQ(sample->GetMediaType(&type), S_FALSE);
+}
+
 } // namespace

@@ -210,4 +210,65 @@ TEST(CMediaSampleTest, PropertiesWriteOnlyTheFieldsThatTheSizeCovers)
     EXPECT_EQ(sample->GetActualDataLength(), 2);
 }
 
+
+// The layer's samples check the record strictly: it must hold its cbData, which also limits what is set,
+// and the type-change flag always says whether the sample holds a type.
+TEST(CMediaSampleTest, PropertiesRecordIsCheckedStrictly)
+{
+    ComRef<IMemAllocator> allocator = CommittedAllocator(1, 10, 1);
+    ComRef<IMediaSample> sample;
+    ComRef<IMediaSample2> sample2;
+    auto takeTheSample = [&] {
+        sample2.Reset();
+        sample.Reset();
+        return allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0) == S_OK &&
+               sample->QueryInterface(IID_IMediaSample2, sample2.OutVoid()) == S_OK;
+    };
+    ASSERT_TRUE(takeTheSample());
+    AM_SAMPLE2_PROPERTIES props{};
+    auto record = reinterpret_cast<BYTE*>(&props);
+
+    EXPECT_EQ(sample2->GetProperties(0, nullptr), E_POINTER);
+    EXPECT_EQ(sample2->SetProperties(0, nullptr), E_POINTER);
+    EXPECT_EQ(sample2->SetProperties(0, record), E_INVALIDARG);
+    EXPECT_EQ(sample2->SetProperties(sizeof(props.cbData) - 1, record), E_INVALIDARG);
+
+    props.cbData = 16;  // stops before the time stamps
+    props.dwSampleFlags = AM_SAMPLE_TIMEVALID;
+    props.lActual = 4;
+    props.tStart = 50;
+    ASSERT_EQ(sample2->SetProperties(sizeof(props), record), S_OK);
+    REFERENCE_TIME start = 0, stop = 0;
+    EXPECT_EQ(sample->GetTime(&start, &stop), VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(start, 0) << "the record's own size limits what is set";
+    EXPECT_EQ(sample->GetActualDataLength(), 4);
+
+    props.cbData = sizeof(props);
+    props.lActual = 11;
+    EXPECT_EQ(sample2->SetProperties(sizeof(props), record), VFW_E_BUFFER_OVERFLOW);
+
+    // Flags without the type change keep the type held; a flagged null type drops it.
+    CMediaType type(&GUID_NULL);
+    ASSERT_EQ(sample->SetMediaType(&type), S_OK);
+    props.lActual = 4;
+    props.dwSampleFlags = 0;
+    ASSERT_EQ(sample2->SetProperties(sizeof(props), record), S_OK);
+    AM_MEDIA_TYPE* pType = nullptr;
+    ASSERT_EQ(sample->GetMediaType(&pType), S_OK);
+    DeleteMediaType(pType);
+    props.dwSampleFlags = AM_SAMPLE_TYPECHANGED;
+    props.pMediaType = nullptr;
+    ASSERT_EQ(sample2->SetProperties(sizeof(props), record), S_OK);
+    EXPECT_EQ(sample->GetMediaType(&pType), S_FALSE);
+    AM_SAMPLE2_PROPERTIES read{};
+    ASSERT_EQ(sample2->GetProperties(sizeof(read), reinterpret_cast<BYTE*>(&read)), S_OK);
+    EXPECT_EQ(read.dwSampleFlags & AM_SAMPLE_TYPECHANGED, 0u);
+
+    // Back in the pool, the length is the whole buffer again and the time stamps are 0.
+    ASSERT_TRUE(takeTheSample());
+    ASSERT_EQ(sample2->GetProperties(sizeof(read), reinterpret_cast<BYTE*>(&read)), S_OK);
+    EXPECT_EQ(read.lActual, 10);
+    EXPECT_EQ(read.tStart, 0);
+}
+
 } // namespace
