@@ -68,6 +68,36 @@ public:
 
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
+    // As a renderer: the end of the stream is complete only while running. One that arrives while paused
+    // (the source may deliver everything before the graph runs) is reported when the filter runs; the
+    // graph counts only the completions after its Run.
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override
+    {
+        CAutoLock lock(&m_lock);
+        const HRESULT hr = CBaseFilter::Run(tStart);
+        if (SUCCEEDED(hr) && m_completePending) {
+            m_completePending = false;
+            NotifyEvent(EC_COMPLETE, S_OK, 0);
+        }
+        return hr;
+    }
+
+    STDMETHODIMP Stop() override
+    {
+        CAutoLock lock(&m_lock);
+        m_completePending = false;
+        return CBaseFilter::Stop();
+    }
+
+    void CompleteStream()
+    {
+        CAutoLock lock(&m_lock);
+        if (m_State == State_Running)
+            NotifyEvent(EC_COMPLETE, S_OK, 0);
+        else
+            m_completePending = true;
+    }
+
     STDMETHODIMP GetSampleCount(long* pCount) override
     {
         CheckPointer(pCount, E_POINTER);
@@ -144,6 +174,7 @@ private:
     std::vector<DshowTestSampleRecord> m_records;
     long m_endOfStreamCount = 0;
     long m_lateSampleCount = 0;
+    bool m_completePending = false;  // guarded by m_lock
     CTestSinkPin* m_pPin;
 };
 
@@ -180,7 +211,7 @@ STDMETHODIMP CTestSinkPin::EndOfStream()
     if (hr != S_OK)
         return hr;
     m_pSink->RecordEndOfStream();
-    m_pFilter->NotifyEvent(EC_COMPLETE, S_OK, 0);
+    m_pSink->CompleteStream();
     return S_OK;
 }
 
