@@ -35,6 +35,7 @@ public:
 
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
     STDMETHODIMP ReceiveCanBlock() override { return S_OK; }
 
 private:
@@ -68,34 +69,37 @@ public:
 
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
-    // As a renderer: the end of the stream is complete only while running. One that arrives while paused
-    // (the source may deliver everything before the graph runs) is reported when the filter runs; the
-    // graph counts only the completions after its Run.
+    // As a renderer: EC_COMPLETE only while running. An end of stream that arrives while paused (the
+    // source may deliver everything before the graph runs) is reported at Run, and again at every later
+    // Run until the filter stops or flushes.
     STDMETHODIMP Run(REFERENCE_TIME tStart) override
     {
         CAutoLock lock(&m_lock);
         const HRESULT hr = CBaseFilter::Run(tStart);
-        if (SUCCEEDED(hr) && m_completePending) {
-            m_completePending = false;
+        if (SUCCEEDED(hr) && m_endOfStreamReached)
             NotifyEvent(EC_COMPLETE, S_OK, 0);
-        }
         return hr;
     }
 
     STDMETHODIMP Stop() override
     {
         CAutoLock lock(&m_lock);
-        m_completePending = false;
+        m_endOfStreamReached = false;
         return CBaseFilter::Stop();
     }
 
     void CompleteStream()
     {
         CAutoLock lock(&m_lock);
+        m_endOfStreamReached = true;
         if (m_State == State_Running)
             NotifyEvent(EC_COMPLETE, S_OK, 0);
-        else
-            m_completePending = true;
+    }
+
+    void ForgetEndOfStream()
+    {
+        CAutoLock lock(&m_lock);
+        m_endOfStreamReached = false;
     }
 
     STDMETHODIMP GetSampleCount(long* pCount) override
@@ -174,7 +178,7 @@ private:
     std::vector<DshowTestSampleRecord> m_records;
     long m_endOfStreamCount = 0;
     long m_lateSampleCount = 0;
-    bool m_completePending = false;  // guarded by m_lock
+    bool m_endOfStreamReached = false;  // guarded by m_lock
     CTestSinkPin* m_pPin;
 };
 
@@ -213,6 +217,12 @@ STDMETHODIMP CTestSinkPin::EndOfStream()
     m_pSink->RecordEndOfStream();
     m_pSink->CompleteStream();
     return S_OK;
+}
+
+STDMETHODIMP CTestSinkPin::BeginFlush()
+{
+    m_pSink->ForgetEndOfStream();
+    return CBaseInputPin::BeginFlush();
 }
 
 } // namespace
