@@ -79,6 +79,9 @@ TEST(WriteReadRingBuffer, OffersOnlyContiguousFreeSlotsForWritingInPlace)
     EXPECT_EQ(rest[2], 5.0);
     EXPECT_EQ(rest[3], 6.0);
     EXPECT_EQ(ring.GetCount(), 0u);
+    // Writing goes on after the slots filled in place.
+    ring.Write(7.0);
+    EXPECT_EQ(ring.Read(), 7.0);
 }
 
 } // namespace

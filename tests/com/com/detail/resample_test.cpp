@@ -254,12 +254,14 @@ void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
     const std::vector<TOut> expected = PlainResampler::Resample<TOut>(engine.GetFilterCoeffs(), timing, input);
     ASSERT_GT(expected.size(), 100u);
 
-    const struct { Split split; size_t outBlock; } runs[] = {
-        {Split::SingleSamples, 3}, {Split::RandomSizes, 61}, {Split::OneBlock, 16384}};
+    // The ring of the random split holds 3072 samples: it wraps many times in the stream, so that results
+    // written in place and results copied around the wrap both occur.
+    const struct { Split split; size_t outBlock; size_t maxOut; } runs[] = {
+        {Split::SingleSamples, 3, 16384}, {Split::RandomSizes, 61, 1024}, {Split::OneBlock, 16384, 16384}};
     for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
         const EngineTest::ForcedPath forced(path);
         for (const auto& run : runs) {
-            engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
+            engine.Reset(run.maxOut, expected.size(), c.startQuarters / 4.0);
             const std::vector<TOut> streamed = EngineTest::Stream(
                 engine, input, EngineTest::BlockSizes(run.split, input.size(), 97, seed), run.outBlock);
             ASSERT_EQ(streamed.size(), expected.size());
