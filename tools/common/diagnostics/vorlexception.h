@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -124,6 +125,8 @@ enum OutOfMemoryKind
 };
 // The record for the kind; the first request for BadAlloc gives up the memory reserve.
 const CVorlException& GetOutOfMemoryException(int kind);
+// Guards the release of the memory reserve; every request for a record takes it.
+extern std::mutex MemoryReserveLock;
 
 // Inside a catch block: the caught exception as a CVorlException.
 CVorlException TranslateCurrentException(const wchar_t* location);

@@ -104,6 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"MalformedInsertGivesTheEmptyText", [] { return FormatMessageString(L"trailing %"); }, L""}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
+TEST(MessageInsertConversion, TakesAFormatOfAtMostThirtyCharacters)
+{
+    // A precision written with leading zeros: ".000...03d" prints 7 as 007 however many zeros it has.
+    const std::wstring longest = L"%1!." + std::wstring(27, L'0') + L"3d!";
+    const std::wstring tooLong = L"%1!." + std::wstring(28, L'0') + L"3d!";
+    EXPECT_EQ(FormatMessageString(longest.c_str(), UINT_PTR{7}), CStringW(L"007"));
+    EXPECT_EQ(FormatMessageString(tooLong.c_str(), UINT_PTR{7}), CStringW());
+}
+
 struct DecimalCase
 {
     int value;
