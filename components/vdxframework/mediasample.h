@@ -9,6 +9,7 @@
 
 #include "components/vdxframework/sampleproperties.h"
 #include "include/vdxinterfaces.h"
+#include "platform/com/interfacetable.h"
 #include "platform/dshow/mediasamplebase.h"
 
 #include <strmif.h>

@@ -7,35 +7,6 @@
 
 namespace VDxFramework {
 
-STDMETHODIMP CVDxMemAllocator::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMemAllocator)
-        *ppv = static_cast<IMemAllocator*>(this);
-    else if (riid == IID_IVDxMemAllocator)
-        *ppv = static_cast<IVDxMemAllocator*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CVDxMemAllocator::AddRef()
-{
-    return ++m_refs;
-}
-
-STDMETHODIMP_(ULONG) CVDxMemAllocator::Release()
-{
-    const ULONG refs = --m_refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
 STDMETHODIMP CVDxMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual)
 {
     if (pRequest == nullptr || pActual == nullptr)

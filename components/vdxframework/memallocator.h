@@ -12,10 +12,10 @@
 #include "components/vdxframework/mediasample.h"
 #include "components/vdxframework/module.h"
 #include "include/vdxinterfaces.h"
+#include "platform/com/comobject.h"
 
 #include <strmif.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,18 +23,9 @@
 
 namespace VDxFramework {
 
-class CVDxMemAllocator final : public IMemAllocator, public IVDxMemAllocator
+class CVDxMemAllocator final : public Platform::ComObject<IMemAllocator, IVDxMemAllocator>
 {
 public:
-    CVDxMemAllocator() = default;
-    CVDxMemAllocator(const CVDxMemAllocator&) = delete;
-    CVDxMemAllocator& operator=(const CVDxMemAllocator&) = delete;
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
     // IMemAllocator
     STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) override;
     STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* pProps) override;
@@ -48,11 +39,10 @@ public:
     STDMETHODIMP GetBufferCounts(LONG* plAllocated, LONG* plFree) override;
 
 private:
-    ~CVDxMemAllocator() = default;
+    ~CVDxMemAllocator() override = default;
 
     bool AllSamplesFree() const { return m_free.size() == m_samples.size(); }
 
-    std::atomic<ULONG> m_refs{1};
     CModuleLock m_moduleLock;
 
     std::mutex m_mutex;
