@@ -6,7 +6,8 @@
 // unless AM_GBF_NOWAIT is given (then VFW_E_TIMEOUT), and ends its wait with VFW_E_NOT_COMMITTED when
 // the allocator is decommitted; its time arguments are not used. Decommit frees the samples at once or,
 // when some are still out, when the last of them comes back. Every sample that is out holds a reference
-// on the allocator. All methods may be called from any thread.
+// on the allocator. ReleaseBuffer takes back only a sample of its own that is out and no longer
+// referenced (else E_INVALIDARG). All methods may be called from any thread.
 #pragma once
 
 #include "components/vdxframework/mediasample.h"

@@ -224,6 +224,24 @@ TEST_F(SampleAllocatorTest, ReleaseBufferRefusesAForeignOrFreeSample)
     EXPECT_EQ(Counts(), std::make_pair(1L, 1L));
 }
 
+// A sample given back while a caller holds it would be handed out a second time.
+TEST_F(SampleAllocatorTest, ReleaseBufferRefusesASampleStillHeld)
+{
+    Prepare(2, 16);
+    Ptr<IMediaSample> held = Get();
+    EXPECT_EQ(m_allocator->ReleaseBuffer(held.Get()), E_INVALIDARG);
+    EXPECT_EQ(Counts(), std::make_pair(2L, 1L));
+
+    Ptr<IMediaSample> other = Get(AM_GBF_NOWAIT);
+    EXPECT_NE(other.Get(), held.Get());
+    IMediaSample* none = nullptr;
+    EXPECT_EQ(m_allocator->GetBuffer(&none, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+
+    held.Reset();
+    other.Reset();
+    EXPECT_EQ(Counts(), std::make_pair(2L, 2L)) << "each came back once";
+}
+
 TEST_F(SampleAllocatorTest, StreamingAndGraphThreadsShareItSafely)
 {
     Prepare(2, 32);
