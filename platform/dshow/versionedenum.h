@@ -14,8 +14,7 @@
 //   static void Free(TItem*);
 //   static IUnknown* Owner(TSource*);                             // kept alive by the enumerator
 template <class TEnum, class TItem, class TSource, class TTraits>
-class CVersionedEnumerator final
-    : public Platform::ComObject<TEnum>
+class CVersionedEnumerator final : public Platform::ComObject<TEnum>
 {
 public:
     // A new enumerator at the start of the source's current contents, with one reference.
