@@ -19,6 +19,10 @@ namespace Detail {
 // An argument that is not a readable text faults while it is read.
 bool ExpandMessageInserts(CStringW& out, const wchar_t* messageTemplate, va_list args);
 
+// Whether a well-formed template has an insert that is expanded through a %n conversion ("%1!n!"),
+// which would write through its argument.
+bool HasCountingInsert(const wchar_t* messageTemplate);
+
 } // namespace Detail
 } // namespace Text
 } // namespace Vorlane
