@@ -35,8 +35,8 @@ public:
     // Inputs first, then outputs, in list order; null for n < 0 or past the end.
     CBasePin* GetPin(int n) override;
 
-    // Makes a pin of the derived filter's class with one reference for the caller; E_OUTOFMEMORY
-    // without memory. pObjectName names the object, bstrPinName is the pin's name (the pin copies it).
+    // Makes a pin of the derived filter's class, no reference taken (inserting it takes the first);
+    // E_OUTOFMEMORY without memory. pObjectName names the object, bstrPinName is the pin's name (the pin copies it).
     virtual HRESULT CreateInputPin(LPCWSTR pObjectName, BSTR bstrPinName, int pinNumber, CVorlInputPin** ppPin) = 0;
     virtual HRESULT CreateOutputPin(LPCWSTR pObjectName, BSTR bstrPinName, int pinNumber, CVorlOutputPin** ppPin) = 0;
     // The nearest pins (or filters) answering iid behind pStartPin in the given direction; see
@@ -89,6 +89,9 @@ public:
     // Asked first by every input pin's ReceiveConnection; a failure refuses the connection before
     // anything of it is done. Default S_OK.
     virtual HRESULT CheckReceiveConnection(CVorlInputPin* pPin, IPin* pConnector, const AM_MEDIA_TYPE* pmt);
+
+    // IPersist of both IBaseFilter and IPersistStream: the class id given to the constructor.
+    STDMETHODIMP GetClassID(CLSID* pClsID) override { return CBaseFilter::GetClassID(pClsID); }
 
     // IBaseFilter: the id read as a decimal number (blanks, one sign, digits) is the pin's index + 1.
     // VFW_E_NOT_FOUND with *ppPin null when there is no such pin.

@@ -4,6 +4,8 @@
 
 #include "basepin.h"
 
+#include <atomic>
+
 class CBaseInputPin : public CBasePin, public IMemInputPin
 {
 public:
@@ -40,7 +42,7 @@ public:
 protected:
     IMemAllocator* m_pAllocator;    // one reference
     BOOL m_bReadOnly;
-    BOOL m_bFlushing;
+    std::atomic<BOOL> m_bFlushing;   // set by flushes, read on the streaming thread
     AM_SAMPLE2_PROPERTIES m_SampleProps;
 
 private:

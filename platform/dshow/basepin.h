@@ -5,6 +5,8 @@
 #include "basefilter.h"
 #include "mediatype.h"
 
+#include <atomic>
+
 class CBasePin : public CUnknown, public IPin, public IQualityControl
 {
 public:
@@ -70,7 +72,7 @@ protected:
     IPin* m_Connected;             // one reference
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
-    BOOL m_bRunTimeError;          // a streaming error was reported; cleared when inactive
+    std::atomic<BOOL> m_bRunTimeError;   // a streaming error was reported; cleared when inactive
     CBaseFilter* m_pFilter;
     IQualityControl* m_pQSink;     // no reference
     volatile LONG m_TypeVersion;
