@@ -164,12 +164,14 @@ bool IsInitialized();
 
 #define VORL_CHECK(condition) VORL_CHECK_AT_LINE(condition, __LINE__)
 
-#define VORL_CHECK_POINTER(pointer)                                                                          \
+#define VORL_CHECK_POINTER_AT_LINE(pointer, line)                                                            \
     do {                                                                                                     \
         if (__builtin_expect((pointer) == nullptr, 0))                                                       \
             ::Vorlane::Exception::AssertionFailed(VORL_POINTER_NULL_TEMPLATE, VORL_FUNCTION_NAME, __FILE__,  \
-                                                  __LINE__, VORL_WIDE_TEXT(#pointer), nullptr, L"", L"", L""); \
+                                                  (line), VORL_WIDE_TEXT(#pointer), nullptr, L"", L"", L""); \
     } while (0)
+
+#define VORL_CHECK_POINTER(pointer) VORL_CHECK_POINTER_AT_LINE(pointer, __LINE__)
 
 #define VORL_CHECK_EXPLAIN(condition, explanation)                                                           \
     do {                                                                                                     \
@@ -179,15 +181,19 @@ bool IsInitialized();
                                                   VORL_WIDE_TEXT(#condition), (explanation), L"", L"", L""); \
     } while (0)
 
-#define VORL_THROW(message) \
-    ::Vorlane::Exception::ThrowMessage((message), VORL_FUNCTION_NAME, __FILE__, __LINE__)
+#define VORL_THROW_AT_LINE(message, line) \
+    ::Vorlane::Exception::ThrowMessage((message), VORL_FUNCTION_NAME, __FILE__, (line))
 
-#define VORL_CHECK_HR(hr)                                                                    \
+#define VORL_THROW(message) VORL_THROW_AT_LINE(message, __LINE__)
+
+#define VORL_CHECK_HR_AT_LINE(hr, line)                                                      \
     do {                                                                                     \
         const HRESULT vorlCheckedHr = (hr);                                                  \
         if (__builtin_expect(vorlCheckedHr < 0, 0))                                          \
-            ::Vorlane::Exception::ThrowFromCode(vorlCheckedHr, VORL_FUNCTION_NAME, __FILE__, __LINE__); \
+            ::Vorlane::Exception::ThrowFromCode(vorlCheckedHr, VORL_FUNCTION_NAME, __FILE__, (line)); \
     } while (0)
+
+#define VORL_CHECK_HR(hr) VORL_CHECK_HR_AT_LINE(hr, __LINE__)
 
 // Throws the exception of an error code (HRESULT or Win32 code) with a fixed line.
 #define VORL_THROW_CODE_AT_LINE(code, line) \
@@ -208,8 +214,9 @@ bool IsInitialized();
     } while (0)
 
 // Closes a try block that holds a COM method's whole body: every exception becomes the
-// method's HRESULT, with the thread's COM error object set from it.
-#define VORL_CATCH_TO_HRESULT                                                                             \
+// method's HRESULT, with the thread's COM error object set from it. The line is the one reported
+// for an exception that carries no source of its own.
+#define VORL_CATCH_TO_HRESULT_AT_LINE(line)                                                               \
     catch (std::bad_alloc&)                                                                               \
     {                                                                                                     \
         return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::BadAlloc);                   \
@@ -222,12 +229,14 @@ bool IsInitialized();
     {                                                                                                     \
         if (vorlAtlException.m_hr == E_OUTOFMEMORY)                                                       \
             return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::AtlException);           \
-        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);      \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));          \
     }                                                                                                     \
     catch (...)                                                                                           \
     {                                                                                                     \
-        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);      \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));          \
     }
+
+#define VORL_CATCH_TO_HRESULT VORL_CATCH_TO_HRESULT_AT_LINE(__LINE__)
 
 // Closes a try block whose failures are to be dropped; the function goes on after it.
 #define VORL_CATCH_AND_IGNORE                                                                             \
