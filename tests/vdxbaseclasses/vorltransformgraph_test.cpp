@@ -276,7 +276,8 @@ TEST_F(TransformGraph, PauseRunStopCyclesStartAFreshStreamEachTime)
 
 TEST_F(TransformGraph, AFlushMidStreamDropsWhatCameInsideItAndGoesOn)
 {
-    Chain chain({Kind::Source, Kind::Relay, Kind::PassThrough, Kind::Sink});
+    // Directly behind the source: a foreign filter in between would drop the flushed samples itself.
+    Chain chain({Kind::Source, Kind::PassThrough, Kind::Sink});
     ASSERT_EQ(chain.source->SetFlush(4, 3), S_OK);
     ASSERT_EQ(chain.Connect(), S_OK);
     ASSERT_EQ(chain.control->Run(), S_OK);
