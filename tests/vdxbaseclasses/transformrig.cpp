@@ -38,12 +38,12 @@ long CRecordingTransform::Count(const std::string& hook) const
     return static_cast<long>(std::count(m_calls.begin(), m_calls.end(), hook));
 }
 
-ComTest::Ptr<IBaseFilter> MakeFilter(CUnknown*(CALLBACK* create)(LPUNKNOWN, HRESULT*))
+ComRef<IBaseFilter> MakeFilter(CUnknown*(CALLBACK* create)(LPUNKNOWN, HRESULT*))
 {
     HRESULT hr = S_OK;
     CUnknown* pObject = create(nullptr, &hr);
     EXPECT_EQ(hr, S_OK);
-    ComTest::Ptr<IBaseFilter> filter;
+    ComRef<IBaseFilter> filter;
     if (pObject == nullptr)
         return filter;
     pObject->NonDelegatingAddRef();
@@ -52,10 +52,10 @@ ComTest::Ptr<IBaseFilter> MakeFilter(CUnknown*(CALLBACK* create)(LPUNKNOWN, HRES
     return filter;
 }
 
-ComTest::Ptr<IPin> PinOf(IBaseFilter* pFilter, int n)
+ComRef<IPin> PinOf(IBaseFilter* pFilter, int n)
 {
-    ComTest::Ptr<IEnumPins> pins;
-    ComTest::Ptr<IPin> pin;
+    ComRef<IEnumPins> pins;
+    ComRef<IPin> pin;
     if (SUCCEEDED(pFilter->EnumPins(pins.Out())) && (n == 0 || pins->Skip(n) == S_OK))
         pins->Next(1, pin.Out(), nullptr);
     return pin;
@@ -103,9 +103,9 @@ HRESULT Rig::Stop()
     return hr;
 }
 
-ComTest::Ptr<IMediaSample> Rig::MakeSample(long i, long bytes)
+ComRef<IMediaSample> Rig::MakeSample(long i, long bytes)
 {
-    ComTest::Ptr<IMediaSample> sample;
+    ComRef<IMediaSample> sample;
     EXPECT_EQ(allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
     BYTE* pData = nullptr;
     sample->GetPointer(&pData);

@@ -62,8 +62,8 @@ private:
 };
 
 // A filter made by a creation function of the test DLL's table, held by one reference.
-ComTest::Ptr<IBaseFilter> MakeFilter(CUnknown*(CALLBACK* create)(LPUNKNOWN, HRESULT*));
-ComTest::Ptr<IPin> PinOf(IBaseFilter* pFilter, int n);
+ComRef<IBaseFilter> MakeFilter(CUnknown*(CALLBACK* create)(LPUNKNOWN, HRESULT*));
+ComRef<IPin> PinOf(IBaseFilter* pFilter, int n);
 
 // Source -> transform -> sink, connected with the test type. Pause and Stop act on the transform and
 // the sink; the source stays stopped, the tests hand samples to the transform's input themselves.
@@ -75,18 +75,18 @@ struct Rig
     HRESULT Pause();
     HRESULT Stop();
     // A sample of the framework allocator with the source's properties for sample number i.
-    ComTest::Ptr<IMediaSample> MakeSample(long i, long bytes = 16);
+    ComRef<IMediaSample> MakeSample(long i, long bytes = 16);
     long SinkSamples();
     VdxTestSinkCounts SinkCounts();
 
     CRecordingTransform* transform;
-    ComTest::Ptr<IBaseFilter> source;
-    ComTest::Ptr<IBaseFilter> sink;
-    ComTest::Ptr<IPin> sourceOut;
-    ComTest::Ptr<IPin> sinkIn;
-    ComTest::Ptr<IMemInputPin> input;   // the transform's
-    ComTest::Ptr<IVdxTestSink> sinkControl;
-    ComTest::Ptr<IMemAllocator> allocator;
+    ComRef<IBaseFilter> source;
+    ComRef<IBaseFilter> sink;
+    ComRef<IPin> sourceOut;
+    ComRef<IPin> sinkIn;
+    ComRef<IMemInputPin> input;   // the transform's
+    ComRef<IVdxTestSink> sinkControl;
+    ComRef<IMemAllocator> allocator;
 };
 
 } // namespace TransformTest

@@ -5,7 +5,6 @@
 namespace TransformTest {
 namespace {
 
-using ComTest::Ptr;
 
 // A transform that supplies only the one hook it must: every other hook is the default.
 class CDefaultTransform final : public CVorlTransformFilter
@@ -59,7 +58,7 @@ TEST(TransformHooks, DefaultsInSlotOrder)
     MakeDshowTestType(&mt, MEDIASUBTYPE_DshowTestB, kSourceFormatB);
     ALLOCATOR_PROPERTIES props = {3, 100, 4, 2};
     Quality quality{};
-    Ptr<IMemAllocator> allocator = ComTest::CreateAllocator();
+    ComRef<IMemAllocator> allocator = ComTest::CreateAllocator();
     struct Case { const char* hook; HRESULT actual; HRESULT expected; };
     const Case cases[] = {
         {"CheckOutputType", filter->CheckOutputType(&mt), S_FALSE},
@@ -113,7 +112,7 @@ TEST_P(TransformReceive, DeliversWhatTheCaseSays)
     if (c.setup != Setup::Stopped) {
         ASSERT_EQ(rig.Pause(), S_OK);
     }
-    Ptr<IMediaSample> sample = rig.MakeSample(4);
+    ComRef<IMediaSample> sample = rig.MakeSample(4);
     switch (c.setup) {
     case Setup::OtherStream: {
         auto sample2 = ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
@@ -159,7 +158,7 @@ TEST(TransformReceiveProperties, OutputSampleCarriesTheRecordedTimesFlagsAndFram
 {
     Rig rig;
     ASSERT_EQ(rig.Pause(), S_OK);
-    Ptr<IMediaSample> sample = rig.MakeSample(7, 24);
+    ComRef<IMediaSample> sample = rig.MakeSample(7, 24);
     ASSERT_EQ(rig.input->Receive(sample.Get()), S_OK);
     VdxTestSampleRecord record{};
     ASSERT_EQ(rig.sinkControl->GetSample(0, &record), S_OK);
@@ -178,7 +177,7 @@ TEST(TransformReceiveProperties, OutputSampleCarriesTheRecordedTimesFlagsAndFram
 TEST(TransformStreamingCheck, StepsDecideInTheirOrder)
 {
     Rig unconnected(FALSE, TRUE, false);
-    Ptr<IMediaSample> sample = unconnected.MakeSample(0);
+    ComRef<IMediaSample> sample = unconnected.MakeSample(0);
     EXPECT_EQ(unconnected.input->Receive(sample.Get()), VFW_E_NOT_CONNECTED) << "stopped and output unconnected";
     EXPECT_EQ(unconnected.transform->GetPin(0)->EndOfStream(), VFW_E_NOT_CONNECTED);
 
@@ -317,8 +316,8 @@ TEST(TransformAllocator, AMismatchingInputAllocatorAsksTheOutputToReconnect)
     Rig rig(FALSE, TRUE);
     ALLOCATOR_PROPERTIES output{};
     ASSERT_EQ(rig.transform->OutputPin()->PeekAllocator()->GetProperties(&output), S_OK);
-    Ptr<IMemAllocator> same = ComTest::CreateAllocator(1, output.cbBuffer);
-    Ptr<IMemAllocator> other = ComTest::CreateAllocator(1, output.cbBuffer + 1);
+    ComRef<IMemAllocator> same = ComTest::CreateAllocator(1, output.cbBuffer);
+    ComRef<IMemAllocator> other = ComTest::CreateAllocator(1, output.cbBuffer + 1);
     EXPECT_EQ(rig.transform->NotifyAllocator(same.Get(), FALSE), S_OK);
     // Outside a graph the reconnection request fails: that shows it was made.
     EXPECT_EQ(rig.transform->NotifyAllocator(other.Get(), FALSE), E_NOINTERFACE);
@@ -347,17 +346,17 @@ TEST(TransformOutputPin, WaitsForTheInputAndPassesSeekingAndQualityUpstream)
 {
     DefaultFilter filter;
     CVorlTransformOutputPin* pOutput = static_cast<CVorlTransformOutputPin*>(filter->GetPin(1));
-    Ptr<IBaseFilter> sink = MakeFilter(CreateVdxTestSink);
+    ComRef<IBaseFilter> sink = MakeFilter(CreateVdxTestSink);
     EXPECT_EQ(pOutput->Connect(PinOf(sink.Get(), 0).Get(), nullptr), E_FAIL);
     CMediaType mt;
     EXPECT_EQ(pOutput->GetMediaType(0, &mt), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(pOutput->CheckConnect(PinOf(sink.Get(), 0).Get()), E_UNEXPECTED);
 
-    Ptr<IMediaSeeking> seeking;
-    Ptr<IMediaPosition> position;
+    ComRef<IMediaSeeking> seeking;
+    ComRef<IMediaPosition> position;
     ASSERT_EQ(static_cast<IPin*>(pOutput)->QueryInterface(IID_IMediaSeeking, seeking.OutVoid()), S_OK);
     ASSERT_EQ(static_cast<IPin*>(pOutput)->QueryInterface(IID_IMediaPosition, position.OutVoid()), S_OK);
-    Ptr<IPin> back;
+    ComRef<IPin> back;
     EXPECT_EQ(seeking->QueryInterface(IID_IPin, back.OutVoid()), S_OK) << "the pass-through belongs to the pin";
     LONGLONG duration = 0;
     EXPECT_EQ(seeking->GetDuration(&duration), VFW_E_NOT_CONNECTED) << "passed upstream, where nothing is";
@@ -412,16 +411,16 @@ TEST(TransformInputPin, FlushWithoutOutputIsNotPassedOn)
 
 TEST(TransformAttachment, TheOutputPinsObjectFollowsTheInputs)
 {
-    Ptr<IBaseFilter> source = MakeFilter(CreateVdxTestSource);
+    ComRef<IBaseFilter> source = MakeFilter(CreateVdxTestSource);
     auto sourcePin = ComTest::Query<IVDxPin>(PinOf(source.Get(), 0).Get(), IID_IVDxPin);
-    Ptr<IUnknown> sourceObject;
+    ComRef<IUnknown> sourceObject;
     ASSERT_EQ(sourcePin->GetAttachment(sourceObject.Out()), S_OK);
     ComTest::Query<IVDxObject>(sourceObject.Get(), IID_IVDxObject)->SetCode(42);
     DefaultFilter filter;
     CMediaType mt;
     MakeDshowTestType(&mt, MEDIASUBTYPE_DshowTestB, kSourceFormatB);
     ASSERT_EQ(PinOf(source.Get(), 0)->Connect(filter->GetPin(0), &mt), S_OK);
-    Ptr<IUnknown> outputObject;
+    ComRef<IUnknown> outputObject;
     ASSERT_EQ(filter->OutputPin()->GetAttachment(outputObject.Out()), S_OK);
     EXPECT_NE(outputObject.Get(), sourceObject.Get()) << "the output pin keeps its own object";
     LONG code = 0;

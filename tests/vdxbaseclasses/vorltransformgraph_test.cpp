@@ -10,13 +10,12 @@
 
 namespace {
 
-using ComTest::Ptr;
 
 enum class Kind { Source, PassThrough, Sink, Relay, ForeignSource };
 
-Ptr<IBaseFilter> MakeFilter(Kind kind)
+ComRef<IBaseFilter> MakeFilter(Kind kind)
 {
-    Ptr<IBaseFilter> filter;
+    ComRef<IBaseFilter> filter;
     if (kind == Kind::ForeignSource) {
         // The stand-in's source, no framework filter, made from its library in this program.
         HRESULT hr = S_OK;
@@ -31,17 +30,17 @@ Ptr<IBaseFilter> MakeFilter(Kind kind)
     return ComTest::Create<IBaseFilter>(*classes[static_cast<int>(kind)], IID_IBaseFilter);
 }
 
-Ptr<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction)
+ComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction)
 {
-    Ptr<IEnumPins> pins;
+    ComRef<IEnumPins> pins;
     pFilter->EnumPins(pins.Out());
-    Ptr<IPin> pin;
+    ComRef<IPin> pin;
     while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
         PIN_DIRECTION found;
         if (SUCCEEDED(pin->QueryDirection(&found)) && found == direction)
             return pin;
     }
-    return Ptr<IPin>();
+    return ComRef<IPin>();
 }
 
 HRESULT CanUnloadNow(LPCWSTR pModule)
@@ -78,7 +77,7 @@ struct Chain
     {
         if (control.Get() != nullptr)
             control->Stop();
-        for (Ptr<IBaseFilter>& filter : filters)
+        for (ComRef<IBaseFilter>& filter : filters)
             graph->RemoveFilter(filter.Get());
     }
 
@@ -102,20 +101,20 @@ struct Chain
         return m_pins.back().Get();
     }
 
-    Ptr<IGraphBuilder> graph;
-    std::vector<Ptr<IBaseFilter>> filters;
-    Ptr<IVdxTestSource> source;
-    Ptr<IVdxTestTransform> transform;
-    Ptr<IVdxTestSink> sink;
-    Ptr<IMediaControl> control;
+    ComRef<IGraphBuilder> graph;
+    std::vector<ComRef<IBaseFilter>> filters;
+    ComRef<IVdxTestSource> source;
+    ComRef<IVdxTestTransform> transform;
+    ComRef<IVdxTestSink> sink;
+    ComRef<IMediaControl> control;
 
 private:
-    std::vector<Ptr<IVDxPin>> m_pins;
+    std::vector<ComRef<IVDxPin>> m_pins;
 };
 
 LONG CodeOf(IVDxPin* pPin)
 {
-    Ptr<IUnknown> object;
+    ComRef<IUnknown> object;
     LONG code = -1;
     if (SUCCEEDED(pPin->GetAttachment(object.Out())))
         ComTest::Query<IVDxObject>(object.Get(), IID_IVDxObject)->GetCode(&code);
@@ -187,7 +186,7 @@ TEST_P(TransformChains, CarryAttachmentFlagPrerollAndSamples)
     const size_t last = chain.filters.size() - 1;
     IVDxPin* pSourcePin = chain.VdxPin(0, PINDIR_OUTPUT);
     IVDxPin* pSinkPin = chain.VdxPin(last, PINDIR_INPUT);
-    Ptr<IUnknown> sourceObject;
+    ComRef<IUnknown> sourceObject;
     ASSERT_EQ(pSourcePin->GetAttachment(sourceObject.Out()), S_OK);
     ComTest::Query<IVDxObject>(sourceObject.Get(), IID_IVDxObject)->SetCode(4711);
     ASSERT_EQ(chain.sink->SetPrerollRequest(777), S_OK);
@@ -215,9 +214,9 @@ TEST_P(TransformChains, CarryAttachmentFlagPrerollAndSamples)
     // The sink's pin offers the framework allocator, and the samples it gets are the framework's.
     auto memInput = ComTest::Query<IMemInputPin>(FindPin(chain.filters[last].Get(), PINDIR_INPUT).Get(),
                                                  IID_IMemInputPin);
-    Ptr<IMemAllocator> allocator;
+    ComRef<IMemAllocator> allocator;
     ASSERT_EQ(memInput->GetAllocator(allocator.Out()), S_OK);
-    Ptr<IVDxMemAllocator> framework;
+    ComRef<IVDxMemAllocator> framework;
     EXPECT_EQ(allocator->QueryInterface(IID_IVDxMemAllocator, framework.OutVoid()), S_OK);
 
     ASSERT_EQ(chain.control->Run(), S_OK);
@@ -248,7 +247,7 @@ TEST_F(TransformGraph, AnUpstreamWithoutFrameworkPinRefusesTheConnection)
     for (const Case& c : cases) {
         Chain chain(c.kinds);
         EXPECT_EQ(chain.Connect(), E_FAIL) << c.name;
-        Ptr<IPin> connected;
+        ComRef<IPin> connected;
         EXPECT_EQ(FindPin(chain.filters.back().Get(), PINDIR_INPUT)->ConnectedTo(connected.Out()), VFW_E_NOT_CONNECTED)
             << c.name;
     }
