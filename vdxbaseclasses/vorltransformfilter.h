@@ -82,6 +82,9 @@ public:
     CVorlTransformInputPin* InputPin() const { return m_pInput; }
     CVorlTransformOutputPin* OutputPin() const { return m_pOutput; }
     BOOL SharesMediaType() const { return m_bShareMediaType; }
+    // The pin exists and is connected.
+    bool InputConnected() const;
+    bool OutputConnected() const;
 
 protected:
     CVorlTransformInputPin* m_pInput;     // element 0 of m_inputPins; the list holds its reference

@@ -50,6 +50,9 @@ public:
     // Under the streaming lock: the platform's checks; only exactly S_OK reaches the filter's Receive.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
 
+    // The allocator that upstream chose for this pin, no reference taken; null before one is notified.
+    IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+
 protected:
     CVorlTransformFilter* m_pTransformFilter;   // no reference: the filter owns the pin
 };

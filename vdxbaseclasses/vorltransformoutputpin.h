@@ -42,6 +42,11 @@ public:
     // IQualityControl: the filter's AlterQuality; exactly S_FALSE passes the message upstream.
     STDMETHODIMP Notify(IBaseFilter* pSelf, Quality q) override;
 
+    // The allocator decided for the connection and the downstream pin's IMemInputPin, no reference
+    // taken; null while unconnected.
+    IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+    IMemInputPin* ConnectedMemInputPin() const { return m_pInputPin; }
+
 protected:
     CVorlTransformFilter* m_pTransformFilter;   // no reference: the filter owns the pin
     IUnknown* m_pPosition;                      // seeking pass-through; null until first asked for

@@ -57,6 +57,8 @@ public:
     BOOL IsConnected() const { return m_Connected != nullptr; }
     BOOL IsStopped() const { return m_pFilter->IsStopped(); }
     IPin* GetConnected() const { return m_Connected; }
+    // The connection's media type (empty while unconnected).
+    const CMediaType& CurrentMediaType() const { return m_mt; }
 
 protected:
     HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
