@@ -28,7 +28,8 @@ public:
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType*) override
     {
-        return Hook(direction == PINDIR_INPUT ? "SetMediaType(in)" : "SetMediaType(out)", S_OK);
+        return Hook(direction == PINDIR_INPUT ? "SetMediaType(in)" : "SetMediaType(out)",
+                    direction == PINDIR_INPUT ? m_setInputType : S_OK);
     }
     HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
     HRESULT StartStreaming() override { return Hook("StartStreaming", m_startStreaming); }
@@ -48,6 +49,7 @@ public:
     HRESULT m_checkInputType = S_OK;
     HRESULT m_checkOutputType = S_OK;
     HRESULT m_checkTransform = S_OK;
+    HRESULT m_setInputType = S_OK;
     HRESULT m_transform = S_OK;
     HRESULT m_startStreaming = S_OK;
     HRESULT m_stopStreaming = S_OK;

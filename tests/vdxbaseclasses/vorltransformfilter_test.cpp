@@ -399,6 +399,10 @@ TEST(TransformInputPin, TypeChecksGoThroughTheFilter)
     EXPECT_EQ(pInput->SetMediaType(&mt), S_OK) << "not stopped: the pin keeps its type, the filter hears";
     EXPECT_EQ(rig.transform->Count("CheckInputType"), 1);
     EXPECT_EQ(rig.transform->Count("SetMediaType(in)"), 1);
+    rig.transform->m_setInputType = VFW_E_TYPE_NOT_ACCEPTED;
+    EXPECT_EQ(pInput->SetMediaType(&mt), VFW_E_TYPE_NOT_ACCEPTED) << "a type the filter cannot take is reported";
+    ASSERT_EQ(rig.Stop(), S_OK);
+    EXPECT_EQ(pInput->SetMediaType(&mt), VFW_E_TYPE_NOT_ACCEPTED) << "also while stopped";
 }
 
 TEST(TransformInputPin, FlushWithoutOutputIsNotPassedOn)
