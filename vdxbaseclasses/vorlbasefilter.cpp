@@ -1,5 +1,6 @@
 #include "vdxbaseclasses/vorlbasefilter.h"
 
+#include "platform/com/interfacetable.h"
 #include "tools/common/text/vorltext.h"
 #include "vdxbaseclasses/vorlinputpin.h"
 #include "vdxbaseclasses/vorloutputpin.h"
@@ -119,14 +120,14 @@ CVorlBaseFilter::~CVorlBaseFilter()
 
 HRESULT STDMETHODCALLTYPE CVorlBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    CheckPointer(ppv, E_POINTER);
-    if (riid == IID_IVDxNotifyPropertyPage)
-        return GetInterface(static_cast<IVDxNotifyPropertyPage*>(this), ppv);
-    if (riid == IID_IPersistStream)
-        return GetInterface(static_cast<IPersistStream*>(this), ppv);
-    if (riid == IID_ISpecifyPropertyPages)
-        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    using Entry = Platform::InterfaceEntry<CVorlBaseFilter>;
+    static constexpr Entry kInterfaces[] = {
+        {IID_IVDxNotifyPropertyPage, Entry::As<IVDxNotifyPropertyPage>},
+        {IID_IPersistStream, Entry::As<IPersistStream>},
+        {IID_ISpecifyPropertyPages, Entry::As<ISpecifyPropertyPages>},
+    };
+    return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                             [&] { return CBaseFilter::NonDelegatingQueryInterface(riid, ppv); });
 }
 
 CBasePin* CVorlBaseFilter::GetPin(int n)

@@ -1,7 +1,7 @@
 // A first-in, first-out ring of fixed capacity: the samples the resampler has produced and not yet delivered.
 #pragma once
 
-#include "tools/common/diagnostics/vorlexception.h"
+#include "tools/common/diagnostics/vorlcheck.h"
 
 #include <algorithm>
 #include <cstddef>

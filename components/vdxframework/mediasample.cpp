@@ -48,18 +48,13 @@ void CVDxMediaSample::Recycle()
 
 STDMETHODIMP CVDxMediaSample::QueryInterface(REFIID riid, void** ppv)
 {
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMediaSample || riid == IID_IMediaSample2)
-        *ppv = static_cast<IMediaSample2*>(this);
-    else if (riid == IID_IVDxMediaSample || riid == IID_IVDxMediaSampleProp)
-        *ppv = static_cast<IVDxMediaSampleProp*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    using Entry = Platform::InterfaceEntry<CVDxMediaSample>;
+    static constexpr Entry kInterfaces[] = {
+        {IID_IVDxMediaSample, Entry::As<IVDxMediaSampleProp>},
+        {IID_IVDxMediaSampleProp, Entry::As<IVDxMediaSampleProp>},
+    };
+    return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                             [&] { return CMediaSampleBase::QueryInterface(riid, ppv); });
 }
 
 STDMETHODIMP_(ULONG) CVDxMediaSample::AddRef()

@@ -9,6 +9,7 @@
 
 #include "components/vdxframework/sampleproperties.h"
 #include "include/vdxinterfaces.h"
+#include "platform/com/interfacetable.h"
 #include "platform/dshow/mediasamplebase.h"
 
 #include <strmif.h>
@@ -32,6 +33,8 @@ public:
     // For the allocator: the sample is handed out with one reference, or taken back unset.
     void HandOut();
     void Recycle();
+    // Someone still holds a reference (the allocator's lock keeps the answer meaningful).
+    bool IsReferenced() const { return m_refs > 0; }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;

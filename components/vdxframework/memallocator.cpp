@@ -7,35 +7,6 @@
 
 namespace VDxFramework {
 
-STDMETHODIMP CVDxMemAllocator::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMemAllocator)
-        *ppv = static_cast<IMemAllocator*>(this);
-    else if (riid == IID_IVDxMemAllocator)
-        *ppv = static_cast<IVDxMemAllocator*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CVDxMemAllocator::AddRef()
-{
-    return ++m_refs;
-}
-
-STDMETHODIMP_(ULONG) CVDxMemAllocator::Release()
-{
-    const ULONG refs = --m_refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
 STDMETHODIMP CVDxMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual)
 {
     if (pRequest == nullptr || pActual == nullptr)
@@ -145,9 +116,13 @@ STDMETHODIMP CVDxMemAllocator::ReleaseBuffer(IMediaSample* pBuffer)
         const auto owned = std::find_if(m_samples.begin(), m_samples.end(), [&](const auto& sample) {
             return static_cast<IMediaSample*>(static_cast<IMediaSample2*>(sample.get())) == pBuffer;
         });
-        if (owned == m_samples.end() || std::find(m_free.begin(), m_free.end(), owned->get()) != m_free.end())
+        // Only a sample of this allocator that is out and has lost its last reference comes back:
+        // anything else would be handed out twice.
+        if (owned == m_samples.end())
             return E_INVALIDARG;
         CVDxMediaSample* sample = owned->get();
+        if (sample->IsReferenced() || std::find(m_free.begin(), m_free.end(), sample) != m_free.end())
+            return E_INVALIDARG;
         sample->Recycle();
         m_free.push_back(sample);
         if (!m_committed && AllSamplesFree()) {

@@ -6,16 +6,17 @@
 // unless AM_GBF_NOWAIT is given (then VFW_E_TIMEOUT), and ends its wait with VFW_E_NOT_COMMITTED when
 // the allocator is decommitted; its time arguments are not used. Decommit frees the samples at once or,
 // when some are still out, when the last of them comes back. Every sample that is out holds a reference
-// on the allocator. All methods may be called from any thread.
+// on the allocator. ReleaseBuffer takes back only a sample of its own that is out and no longer
+// referenced (else E_INVALIDARG). All methods may be called from any thread.
 #pragma once
 
 #include "components/vdxframework/mediasample.h"
 #include "components/vdxframework/module.h"
 #include "include/vdxinterfaces.h"
+#include "platform/com/comobject.h"
 
 #include <strmif.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,18 +24,9 @@
 
 namespace VDxFramework {
 
-class CVDxMemAllocator final : public IMemAllocator, public IVDxMemAllocator
+class CVDxMemAllocator final : public Platform::ComObject<IMemAllocator, IVDxMemAllocator>
 {
 public:
-    CVDxMemAllocator() = default;
-    CVDxMemAllocator(const CVDxMemAllocator&) = delete;
-    CVDxMemAllocator& operator=(const CVDxMemAllocator&) = delete;
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
     // IMemAllocator
     STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) override;
     STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* pProps) override;
@@ -48,11 +40,10 @@ public:
     STDMETHODIMP GetBufferCounts(LONG* plAllocated, LONG* plFree) override;
 
 private:
-    ~CVDxMemAllocator() = default;
+    ~CVDxMemAllocator() override = default;
 
     bool AllSamplesFree() const { return m_free.size() == m_samples.size(); }
 
-    std::atomic<ULONG> m_refs{1};
     CModuleLock m_moduleLock;
 
     std::mutex m_mutex;

@@ -63,37 +63,6 @@ bool CVDxPinAttachment::Content::operator==(const Content& other) const
            valueA == other.valueA && valueB == other.valueB;
 }
 
-STDMETHODIMP CVDxPinAttachment::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IVDxObject)
-        *ppv = static_cast<IVDxObject*>(this);
-    else if (riid == IID_IVDxAttachmentA)
-        *ppv = static_cast<IVDxAttachmentA*>(this);
-    else if (riid == IID_IVDxAttachmentB)
-        *ppv = static_cast<IVDxAttachmentB*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CVDxPinAttachment::AddRef()
-{
-    return ++m_refs;
-}
-
-STDMETHODIMP_(ULONG) CVDxPinAttachment::Release()
-{
-    const ULONG refs = --m_refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
 template <typename T>
 HRESULT CVDxPinAttachment::ReadMember(T Content::*member, T* pValue)
 {

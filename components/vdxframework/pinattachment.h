@@ -6,14 +6,15 @@
 
 #include "components/vdxframework/module.h"
 #include "include/vdxinterfaces.h"
+#include "platform/com/comobject.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
 namespace VDxFramework {
 
-class CVDxPinAttachment final : public IVDxObject, public IVDxAttachmentA, public IVDxAttachmentB
+class CVDxPinAttachment final
+    : public Platform::ComObject<IVDxObject, IVDxAttachmentA, IVDxAttachmentB>
 {
 public:
     struct Content
@@ -30,13 +31,6 @@ public:
 
     CVDxPinAttachment() = default;
     explicit CVDxPinAttachment(const Content& content) : m_content(content) {}
-    CVDxPinAttachment(const CVDxPinAttachment&) = delete;
-    CVDxPinAttachment& operator=(const CVDxPinAttachment&) = delete;
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IVDxObject, IVDxAttachmentA, IVDxAttachmentB
     STDMETHODIMP GetCode(LONG* plCode) override;
@@ -59,7 +53,7 @@ public:
     STDMETHODIMP Clone(IUnknown** ppClone) override;
 
 private:
-    ~CVDxPinAttachment() = default;
+    ~CVDxPinAttachment() override = default;
 
     template <typename T>
     HRESULT ReadMember(T Content::*member, T* pValue);
@@ -70,7 +64,6 @@ private:
     Content Snapshot();
     void Replace(Content content);
 
-    std::atomic<ULONG> m_refs{1};
     CModuleLock m_moduleLock;
     std::mutex m_mutex;
     Content m_content;

@@ -2,6 +2,7 @@
 
 #include "basepin.h"
 #include "versionedenum.h"
+#include "platform/com/interfacetable.h"
 
 #include <cwchar>
 
@@ -74,12 +75,15 @@ CBaseFilter::~CBaseFilter()
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    CheckPointer(ppv, E_POINTER);
-    if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
-        return GetInterface(static_cast<IBaseFilter*>(this), ppv);
-    if (riid == IID_IAMovieSetup)
-        return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
-    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    using Entry = Platform::InterfaceEntry<CBaseFilter>;
+    static constexpr Entry kInterfaces[] = {
+        {IID_IBaseFilter, Entry::As<IBaseFilter>},
+        {IID_IMediaFilter, Entry::As<IBaseFilter>},
+        {IID_IPersist, Entry::As<IBaseFilter>},
+        {IID_IAMovieSetup, Entry::As<IAMovieSetup>},
+    };
+    return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                             [&] { return CUnknown::NonDelegatingQueryInterface(riid, ppv); });
 }
 
 STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID)

@@ -1,6 +1,7 @@
 #include "baseinputpin.h"
 
 #include "memallocator.h"
+#include "platform/com/interfacetable.h"
 
 CBaseInputPin::CBaseInputPin(LPCWSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                              LPCWSTR pName)
@@ -22,10 +23,10 @@ CBaseInputPin::~CBaseInputPin()
 
 HRESULT STDMETHODCALLTYPE CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    CheckPointer(ppv, E_POINTER);
-    if (riid == IID_IMemInputPin)
-        return GetInterface(static_cast<IMemInputPin*>(this), ppv);
-    return CBasePin::NonDelegatingQueryInterface(riid, ppv);
+    using Entry = Platform::InterfaceEntry<CBaseInputPin>;
+    static constexpr Entry kInterfaces[] = {{IID_IMemInputPin, Entry::As<IMemInputPin>}};
+    return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                             [&] { return CBasePin::NonDelegatingQueryInterface(riid, ppv); });
 }
 
 STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator)

@@ -1,6 +1,7 @@
 #include "basepin.h"
 
 #include "versionedenum.h"
+#include "platform/com/interfacetable.h"
 
 #include <cstring>
 #include <cwchar>
@@ -60,12 +61,13 @@ CBasePin::~CBasePin()
 
 HRESULT STDMETHODCALLTYPE CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    CheckPointer(ppv, E_POINTER);
-    if (riid == IID_IPin)
-        return GetInterface(static_cast<IPin*>(this), ppv);
-    if (riid == IID_IQualityControl)
-        return GetInterface(static_cast<IQualityControl*>(this), ppv);
-    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    using Entry = Platform::InterfaceEntry<CBasePin>;
+    static constexpr Entry kInterfaces[] = {
+        {IID_IPin, Entry::As<IPin>},
+        {IID_IQualityControl, Entry::As<IQualityControl>},
+    };
+    return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                             [&] { return CUnknown::NonDelegatingQueryInterface(riid, ppv); });
 }
 
 ULONG STDMETHODCALLTYPE CBasePin::NonDelegatingAddRef()

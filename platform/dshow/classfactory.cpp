@@ -6,30 +6,8 @@ HINSTANCE g_hInst = nullptr;
 volatile LONG CClassFactory::m_cLocked = 0;
 
 CClassFactory::CClassFactory(const CFactoryTemplate* pTemplate)
-    : CBaseObject(L"Class factory"), m_cRef(0), m_pTemplate(pTemplate)
+    : CBaseObject(L"Class factory"), m_pTemplate(pTemplate)
 {
-}
-
-STDMETHODIMP CClassFactory::QueryInterface(REFIID riid, void** ppv)
-{
-    CheckPointer(ppv, E_POINTER);
-    if (riid == IID_IUnknown || riid == IID_IClassFactory)
-        return GetInterface(static_cast<IClassFactory*>(this), ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CClassFactory::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CClassFactory::Release()
-{
-    LONG lRef = InterlockedDecrement(&m_cRef);
-    if (lRef == 0)
-        delete this;
-    return static_cast<ULONG>(lRef);
 }
 
 STDMETHODIMP CClassFactory::CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv)
@@ -79,7 +57,9 @@ STDAPI DllGetClassObject(REFCLSID rClsID, REFIID riid, void** pv)
         auto* pFactory = new (std::nothrow) CClassFactory(&g_Templates[i]);
         if (pFactory == nullptr)
             return E_OUTOFMEMORY;
-        return GetInterface(static_cast<IClassFactory*>(pFactory), pv);
+        // riid is IUnknown or IClassFactory: the same pointer, with the creator's reference.
+        *pv = static_cast<IClassFactory*>(pFactory);
+        return S_OK;
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }

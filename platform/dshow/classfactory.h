@@ -4,6 +4,7 @@
 
 #include "combase.h"
 #include "setup.h"
+#include "platform/com/comobject.h"
 
 typedef CUnknown*(CALLBACK* LPFNNewCOMObject)(LPUNKNOWN pUnkOuter, HRESULT* phr);
 typedef void(CALLBACK* LPFNInitRoutine)(BOOL bLoading, const CLSID* rclsid);
@@ -26,14 +27,11 @@ extern int g_cTemplates;
 // The module that DllEntryPoint was called for; registration takes its path from it.
 extern HINSTANCE g_hInst;
 
-class CClassFactory final : public IClassFactory, public CBaseObject
+class CClassFactory final : public Platform::ComObject<IClassFactory>, public CBaseObject
 {
 public:
+    // With one reference, its creator's.
     explicit CClassFactory(const CFactoryTemplate* pTemplate);
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // An outer unknown only with IID_IUnknown; the new object is asked for riid.
     STDMETHODIMP CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) override;
@@ -42,7 +40,6 @@ public:
     static BOOL IsLocked();
 
 private:
-    volatile LONG m_cRef;
     const CFactoryTemplate* m_pTemplate;
     static volatile LONG m_cLocked;
 };

@@ -1,6 +1,7 @@
 #include "mediasamplebase.h"
 
 #include "mediatype.h"
+#include "platform/com/interfacetable.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +31,19 @@ void CMediaSampleBase::ClearLengthAndTimes()
     m_lActual = m_cbBuffer;
     m_tStart = m_tStop = 0;
     m_mtStart = m_mtStop = 0;
+}
+
+// ---- IUnknown ----
+
+STDMETHODIMP CMediaSampleBase::QueryInterface(REFIID riid, void** ppv)
+{
+    using Entry = Platform::InterfaceEntry<CMediaSampleBase>;
+    static constexpr Entry kInterfaces[] = {
+        {IID_IUnknown, Entry::As<IMediaSample2>},
+        {IID_IMediaSample, Entry::As<IMediaSample2>},
+        {IID_IMediaSample2, Entry::As<IMediaSample2>},
+    };
+    return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv);
 }
 
 // ---- IMediaSample ----

@@ -1,7 +1,8 @@
 // The state and the IMediaSample/IMediaSample2 methods that every media sample of this code shares:
 // a buffer the sample does not own, its actual data length, the AM_SAMPLE_* flags, the type-specific
-// flags, stream id, time stamps, media times and a task-allocated media type. IUnknown is left to the
-// derived class, which decides where the sample goes on its last Release.
+// flags, stream id, time stamps, media times and a task-allocated media type. QueryInterface answers
+// IUnknown, IMediaSample and IMediaSample2; AddRef and Release are left to the derived class, which
+// decides where the sample goes on its last Release.
 //
 // The samples of the layer's allocator and of the framework's allocator answer IMediaSample2's
 // property record differently; SamplePropertiesRules says how (see the two allocators).
@@ -29,6 +30,9 @@ class CMediaSampleBase : public IMediaSample2
 public:
     CMediaSampleBase(const CMediaSampleBase&) = delete;
     CMediaSampleBase& operator=(const CMediaSampleBase&) = delete;
+
+    // IUnknown: a derived sample that adds interfaces answers their ids first, then falls through to this.
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
 
     // IMediaSample
     STDMETHODIMP GetPointer(BYTE** ppBuffer) override;

@@ -1,5 +1,7 @@
 #include "memallocator.h"
 
+#include "platform/com/interfacetable.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -28,15 +30,6 @@ void CMediaSample::ResetProperties()
 {
     ClearSampleState();
     ClearLengthAndTimes();
-}
-
-STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void** ppv)
-{
-    CheckPointer(ppv, E_POINTER);
-    if (riid == IID_IUnknown || riid == IID_IMediaSample || riid == IID_IMediaSample2)
-        return GetInterface(static_cast<IMediaSample2*>(this), ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
 }
 
 STDMETHODIMP_(ULONG) CMediaSample::AddRef()
@@ -70,10 +63,10 @@ CMemAllocator::~CMemAllocator()
 
 HRESULT STDMETHODCALLTYPE CMemAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    CheckPointer(ppv, E_POINTER);
-    if (riid == IID_IMemAllocator)
-        return GetInterface(static_cast<IMemAllocator*>(this), ppv);
-    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    using Entry = Platform::InterfaceEntry<CMemAllocator>;
+    static constexpr Entry kInterfaces[] = {{IID_IMemAllocator, Entry::As<IMemAllocator>}};
+    return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                             [&] { return CUnknown::NonDelegatingQueryInterface(riid, ppv); });
 }
 
 STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual)

@@ -16,8 +16,7 @@ class CMediaSample final : public CMediaSampleBase
 public:
     CMediaSample(CMemAllocator* pAllocator, BYTE* pBuffer, LONG length);
 
-    // IUnknown: the last Release gives the sample back to its allocator.
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    // The last Release gives the sample back to its allocator.
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
 

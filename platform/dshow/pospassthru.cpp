@@ -1,5 +1,7 @@
 #include "pospassthru.h"
 
+#include "platform/com/interfacetable.h"
+
 #include <new>
 
 namespace {
@@ -27,12 +29,14 @@ public:
 
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
-        CheckPointer(ppv, E_POINTER);
-        if (riid == IID_IMediaSeeking)
-            return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
-        if (riid == IID_IMediaPosition || riid == IID_IDispatch)
-            return GetInterface(static_cast<IMediaPosition*>(this), ppv);
-        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+        using Entry = Platform::InterfaceEntry<CPosPassThru>;
+        static constexpr Entry kInterfaces[] = {
+            {IID_IMediaSeeking, Entry::As<IMediaSeeking>},
+            {IID_IMediaPosition, Entry::As<IMediaPosition>},
+            {IID_IDispatch, Entry::As<IMediaPosition>},
+        };
+        return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                                 [&] { return CUnknown::NonDelegatingQueryInterface(riid, ppv); });
     }
 
     // IDispatch of IMediaPosition: no type information is offered.

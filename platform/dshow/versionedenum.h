@@ -4,6 +4,7 @@
 #pragma once
 
 #include "combase.h"
+#include "platform/com/comobject.h"
 
 #include <new>
 
@@ -13,7 +14,7 @@
 //   static void Free(TItem*);
 //   static IUnknown* Owner(TSource*);                             // kept alive by the enumerator
 template <class TEnum, class TItem, class TSource, class TTraits>
-class CVersionedEnumerator final : public TEnum
+class CVersionedEnumerator final : public Platform::ComObject<TEnum>
 {
 public:
     // A new enumerator at the start of the source's current contents, with one reference.
@@ -21,29 +22,8 @@ public:
     {
         CheckPointer(ppEnum, E_POINTER);
         *ppEnum = nullptr;
-        auto* pEnum = new (std::nothrow) CVersionedEnumerator(pSource, 0, TTraits::Version(pSource));
-        if (pEnum == nullptr)
-            return E_OUTOFMEMORY;
-        return GetInterface(static_cast<TEnum*>(pEnum), reinterpret_cast<void**>(ppEnum));
-    }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        CheckPointer(ppv, E_POINTER);
-        if (riid == IID_IUnknown || riid == __uuidof(TEnum))
-            return GetInterface(static_cast<TEnum*>(this), ppv);
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        LONG lRef = InterlockedDecrement(&m_cRef);
-        if (lRef == 0)
-            delete this;
-        return static_cast<ULONG>(lRef);
+        *ppEnum = new (std::nothrow) CVersionedEnumerator(pSource, 0, TTraits::Version(pSource));
+        return *ppEnum != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 
     STDMETHODIMP Next(ULONG cItems, TItem** ppItems, ULONG* pcFetched) override
@@ -101,24 +81,21 @@ public:
         *ppEnum = nullptr;
         if (IsOutOfSync())
             return VFW_E_ENUM_OUT_OF_SYNC;
-        auto* pClone = new (std::nothrow) CVersionedEnumerator(m_pSource, m_position, m_version);
-        if (pClone == nullptr)
-            return E_OUTOFMEMORY;
-        return GetInterface(static_cast<TEnum*>(pClone), reinterpret_cast<void**>(ppEnum));
+        *ppEnum = new (std::nothrow) CVersionedEnumerator(m_pSource, m_position, m_version);
+        return *ppEnum != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 
 private:
     CVersionedEnumerator(TSource* pSource, int position, LONG version)
-        : m_cRef(0), m_pSource(pSource), m_position(position), m_version(version)
+        : m_pSource(pSource), m_position(position), m_version(version)
     {
         TTraits::Owner(m_pSource)->AddRef();
     }
 
-    ~CVersionedEnumerator() { TTraits::Owner(m_pSource)->Release(); }
+    ~CVersionedEnumerator() override { TTraits::Owner(m_pSource)->Release(); }
 
     bool IsOutOfSync() const { return m_version != TTraits::Version(m_pSource); }
 
-    volatile LONG m_cRef;
     TSource* m_pSource;
     int m_position;
     LONG m_version;

@@ -37,7 +37,7 @@ TEST(Connection, AnInputPinConnectsBehindAFrameworkPinOnly)
     ASSERT_EQ(ConnectPins(source.filter->Output(0), relay->Input()), S_OK);
     EXPECT_EQ(ConnectPins(relay->Output(0), sink.filter->Input(0)), S_OK);
     // The framework output pin made its own allocator: the relay offered the platform's.
-    ComTest::Ptr<IVDxMemAllocator> framework;
+    ComRef<IVDxMemAllocator> framework;
     EXPECT_EQ(source.filter->Output(0)->Allocator()->QueryInterface(IID_IVDxMemAllocator, framework.OutVoid()), S_OK);
     EXPECT_EQ(source.filter->Output(0)->m_seenRequest.cbAlign, 1);
     Unlink(relay->Output(0), sink.filter->Input(0));
@@ -82,10 +82,10 @@ TEST(Connection, TheDownstreamPinIsNotifiedOfTheFrameworkAllocatorInsteadOfItsOw
     Framework source(0, 1);
     Owned<CRelayFilter> relay(true, 1);
     auto* relayInput = static_cast<CBaseInputPin*>(relay->GetPin(0));
-    ComTest::Ptr<IMemAllocator> own;
+    ComRef<IMemAllocator> own;
     ASSERT_EQ(relayInput->GetAllocator(own.Out()), S_OK);   // the platform's, before the connection
     ASSERT_EQ(ConnectPins(source.filter->Output(0), relay->Input()), S_OK);
-    ComTest::Ptr<IMemAllocator> notified;
+    ComRef<IMemAllocator> notified;
     relayInput->GetAllocator(notified.Out());
     EXPECT_NE(notified.Get(), own.Get());
     EXPECT_EQ(notified.Get(), source.filter->Output(0)->Allocator());

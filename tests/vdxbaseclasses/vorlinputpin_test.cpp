@@ -116,17 +116,17 @@ TEST(InputPin, MediaTypeBreakAndAttachmentChangeOnlyWhenStopped)
 TEST(InputPin, SetAttachmentSharesTheObjectAndAForeignObjectIsNotCalled)
 {
     InputFixture f;
-    ComTest::Ptr<IUnknown> attachment = ComTest::Create<IUnknown>(CLSID_VDxPinAttachment, IID_IUnknown);
+    ComRef<IUnknown> attachment = ComTest::Create<IUnknown>(CLSID_VDxPinAttachment, IID_IUnknown);
     ASSERT_EQ(f.pin->SetAttachment(attachment.Get()), S_OK);
     EXPECT_EQ(f.pin->Attachment(), attachment.Get());
     EXPECT_EQ(f.pin->AttachmentMethod04(42), S_OK);
     LONG code = 0;
     EXPECT_EQ(f.pin->AttachmentMethod03(&code), S_OK);
     EXPECT_EQ(code, 42);
-    ComTest::Ptr<IVDxAttachmentA> a;
+    ComRef<IVDxAttachmentA> a;
     EXPECT_EQ(f.pin->QueryAttachmentA(a.Out()), S_OK);
     // An object that is no attachment object: the forwarders refuse instead of calling a wrong method.
-    ComTest::Ptr<IMemAllocator> foreign = ComTest::CreateAllocator();
+    ComRef<IMemAllocator> foreign = ComTest::CreateAllocator();
     ASSERT_EQ(f.pin->SetAttachment(foreign.Get()), S_OK);
     EXPECT_EQ(f.pin->AttachmentMethod03(&code), E_NOINTERFACE);
     ASSERT_EQ(f.pin->SetAttachment(nullptr), S_OK);
@@ -138,12 +138,12 @@ TEST(InputPin, GetAllocatorMakesTheFrameworkAllocatorOnce)
 {
     InputFixture f;
     EXPECT_EQ(f.pin->GetAllocator(nullptr), E_POINTER);
-    ComTest::Ptr<IMemAllocator> first;
-    ComTest::Ptr<IMemAllocator> second;
+    ComRef<IMemAllocator> first;
+    ComRef<IMemAllocator> second;
     ASSERT_EQ(f.pin->GetAllocator(first.Out()), S_OK);
     ASSERT_EQ(f.pin->GetAllocator(second.Out()), S_OK);
     EXPECT_EQ(first.Get(), second.Get());
-    ComTest::Ptr<IVDxMemAllocator> framework;
+    ComRef<IVDxMemAllocator> framework;
     EXPECT_EQ(first->QueryInterface(IID_IVDxMemAllocator, framework.OutVoid()), S_OK);
 }
 
@@ -155,15 +155,15 @@ TEST(InputPin, AReconnectIsRequestedOnceUntilAnAllocatorIsAccepted)
     // Outside a graph the platform's request fails; it counts as asked all the same.
     EXPECT_EQ(f.pin->RequestReconnect(&mt), E_NOINTERFACE);
     EXPECT_EQ(f.pin->RequestReconnect(&mt), S_OK);
-    ComTest::Ptr<IMemAllocator> allocator = ComTest::CreateAllocator();
+    ComRef<IMemAllocator> allocator = ComTest::CreateAllocator();
     EXPECT_EQ(f.pin->NotifyAllocator(allocator.Get(), FALSE), S_OK);
     EXPECT_EQ(f.pin->RequestReconnect(&mt), E_NOINTERFACE);
 }
 
 TEST(InputPin, ADeletedPinReleasesItsAttachmentAndAllocator)
 {
-    ComTest::Ptr<IUnknown> attachment = ComTest::Create<IUnknown>(CLSID_VDxPinAttachment, IID_IUnknown);
-    ComTest::Ptr<IMemAllocator> allocator = ComTest::CreateAllocator();
+    ComRef<IUnknown> attachment = ComTest::Create<IUnknown>(CLSID_VDxPinAttachment, IID_IUnknown);
+    ComRef<IMemAllocator> allocator = ComTest::CreateAllocator();
     {
         InputFixture f;
         f.pin->SetAttachment(attachment.Get());

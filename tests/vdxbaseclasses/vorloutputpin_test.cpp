@@ -57,7 +57,7 @@ TEST(OutputPin, SetAttachmentCopiesTheContentIntoThePinsOwnObject)
     filter->AddOutputPin();
     CTestOutputPin* pin = filter->Output(0);
     IUnknown* own = pin->Attachment();
-    ComTest::Ptr<IVDxObject> other = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
+    ComRef<IVDxObject> other = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
     other->SetCode(99);
     EXPECT_EQ(pin->SetAttachment(other.Get()), S_OK);
     EXPECT_EQ(pin->Attachment(), own);
@@ -79,9 +79,9 @@ TEST(OutputPin, ADisabledPinCommitsNothingAndDropsSamples)
     EXPECT_FALSE(l.in->IsStreamEnabled());   // the flag travelled downstream
     l.sink->Pause();
     EXPECT_EQ(l.source->Pause(), S_OK);
-    ComTest::Ptr<IMediaSample> sample;
+    ComRef<IMediaSample> sample;
     EXPECT_EQ(l.out->GetDeliveryBuffer(sample.Out(), nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
-    ComTest::Ptr<IMemAllocator> other = ComTest::CreateAllocator(1, 8);
+    ComRef<IMemAllocator> other = ComTest::CreateAllocator(1, 8);
     ASSERT_EQ(other->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
     EXPECT_EQ(l.out->Deliver(sample.Get()), S_OK);
 }
@@ -95,7 +95,7 @@ TEST(OutputPin, AnEnabledPinCommitsAndDeliversWithAndWithoutAQueue)
         ASSERT_EQ(l.sink->Pause(), S_OK);
         ASSERT_EQ(l.source->Pause(), S_OK);
         EXPECT_EQ(l.out->Queue() != nullptr, queue == TRUE);
-        ComTest::Ptr<IMediaSample> sample;
+        ComRef<IMediaSample> sample;
         ASSERT_EQ(l.out->GetDeliveryBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
         EXPECT_EQ(l.out->Deliver(sample.Get()), S_OK);
         EXPECT_EQ(l.source->Stop(), S_OK);

@@ -10,9 +10,9 @@ namespace {
 struct Stamp
 {
     Owned<CTestFilter> filter;
-    ComTest::Ptr<IMemAllocator> allocator = ComTest::CreateAllocator(2, 16);
-    ComTest::Ptr<IMediaSample> in;
-    ComTest::Ptr<IMediaSample> out;
+    ComRef<IMemAllocator> allocator = ComTest::CreateAllocator(2, 16);
+    ComRef<IMediaSample> in;
+    ComRef<IMediaSample> out;
     Stamp()
     {
         filter->AddInputPin();
@@ -55,7 +55,7 @@ TEST(CopySampleProperties, TheRecordedFlagsAndTimesGoToASampleWithIMediaSample2)
         s.Recorded().tStart = 1000;
         s.Recorded().tStop = 2000;
         EXPECT_EQ(s.Copy(), S_OK) << c.name;
-        ComTest::Ptr<IMediaSample2> out2 = ComTest::Query<IMediaSample2>(s.out.Get(), IID_IMediaSample2);
+        ComRef<IMediaSample2> out2 = ComTest::Query<IMediaSample2>(s.out.Get(), IID_IMediaSample2);
         AM_SAMPLE2_PROPERTIES props = {};
         ASSERT_EQ(out2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props)), S_OK);
         EXPECT_EQ(props.dwTypeSpecificFlags, 0x55u) << c.name;
@@ -74,7 +74,7 @@ TEST(CopySampleProperties, MediaTimeAndPropertyBlockComeFromTheReceivedSample)
     LONGLONG start = 5;
     LONGLONG end = 9;
     ASSERT_EQ(s.in->SetMediaTime(&start, &end), S_OK);
-    ComTest::Ptr<IVDxMediaSample> in = ComTest::Query<IVDxMediaSample>(s.in.Get(), IID_IVDxMediaSample);
+    ComRef<IVDxMediaSample> in = ComTest::Query<IVDxMediaSample>(s.in.Get(), IID_IVDxMediaSample);
     ASSERT_EQ(in->SetSequenceNumber(31), S_OK);
     ASSERT_EQ(in->SetGap(TRUE), S_OK);
     EXPECT_EQ(s.Copy(), S_OK);
@@ -83,7 +83,7 @@ TEST(CopySampleProperties, MediaTimeAndPropertyBlockComeFromTheReceivedSample)
     EXPECT_EQ(s.out->GetMediaTime(&gotStart, &gotEnd), S_OK);
     EXPECT_EQ(gotStart, 5);
     EXPECT_EQ(gotEnd, 9);
-    ComTest::Ptr<IVDxMediaSample> out = ComTest::Query<IVDxMediaSample>(s.out.Get(), IID_IVDxMediaSample);
+    ComRef<IVDxMediaSample> out = ComTest::Query<IVDxMediaSample>(s.out.Get(), IID_IVDxMediaSample);
     DWORD number = 0;
     BOOL gap = FALSE;
     out->GetSequenceNumber(&number);

@@ -17,9 +17,9 @@ const testing::Environment* const g_comEnvironment = testing::AddGlobalTestEnvir
 
 } // namespace
 
-Ptr<IMemAllocator> CreateAllocator(LONG count, LONG size)
+ComRef<IMemAllocator> CreateAllocator(LONG count, LONG size)
 {
-    Ptr<IMemAllocator> allocator = Create<IMemAllocator>(CLSID_VDxMemAllocator, IID_IMemAllocator);
+    ComRef<IMemAllocator> allocator = Create<IMemAllocator>(CLSID_VDxMemAllocator, IID_IMemAllocator);
     if (allocator.Get() == nullptr || count == 0)
         return allocator;
     ALLOCATOR_PROPERTIES request = { count, size, 1, 0 };

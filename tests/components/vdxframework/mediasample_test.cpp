@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-using ComTest::Ptr;
 
 namespace {
 
@@ -25,19 +24,19 @@ protected:
         ASSERT_NE(m_allocator.Get(), nullptr);
     }
 
-    Ptr<IMediaSample> Get()
+    ComRef<IMediaSample> Get()
     {
-        Ptr<IMediaSample> sample;
+        ComRef<IMediaSample> sample;
         EXPECT_EQ(m_allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
         return sample;
     }
 
-    static Ptr<IVDxMediaSampleProp> Framework(IMediaSample* sample)
+    static ComRef<IVDxMediaSampleProp> Framework(IMediaSample* sample)
     {
         return ComTest::Query<IVDxMediaSampleProp>(sample, IID_IVDxMediaSampleProp);
     }
 
-    Ptr<IMemAllocator> m_allocator;
+    ComRef<IMemAllocator> m_allocator;
 };
 
 // --- Framework properties ---------------------------------------------------------------------------
@@ -118,7 +117,7 @@ void ExpectAll(IVDxMediaSampleProp* sample, bool written)
 
 TEST_F(MediaSampleTest, AnswersThePlatformAndFrameworkInterfaces)
 {
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
     ComTest::Query<IVDxMediaSample>(sample.Get(), IID_IVDxMediaSample);
     ComTest::Query<IVDxMediaSampleProp>(sample.Get(), IID_IVDxMediaSampleProp);
@@ -126,14 +125,14 @@ TEST_F(MediaSampleTest, AnswersThePlatformAndFrameworkInterfaces)
 
 TEST_F(MediaSampleTest, UnsetPropertiesHaveTheirDefaults)
 {
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     ExpectAll(Framework(sample.Get()).Get(), false);
 }
 
 TEST_F(MediaSampleTest, GettersReturnWhatTheSettersStored)
 {
-    Ptr<IMediaSample> sample = Get();
-    Ptr<IVDxMediaSampleProp> framework = Framework(sample.Get());
+    ComRef<IMediaSample> sample = Get();
+    ComRef<IVDxMediaSampleProp> framework = Framework(sample.Get());
     WriteAll(framework.Get());
     ExpectAll(framework.Get(), true);
     ASSERT_EQ(framework->ResetProperties(), S_OK);
@@ -142,10 +141,10 @@ TEST_F(MediaSampleTest, GettersReturnWhatTheSettersStored)
 
 TEST_F(MediaSampleTest, PropertyBlockCarriesEveryPropertyToAnotherSample)
 {
-    Ptr<IMediaSample> source = Get();
-    Ptr<IMediaSample> target = Get();
-    Ptr<IVDxMediaSampleProp> from = Framework(source.Get());
-    Ptr<IVDxMediaSampleProp> to = Framework(target.Get());
+    ComRef<IMediaSample> source = Get();
+    ComRef<IMediaSample> target = Get();
+    ComRef<IVDxMediaSampleProp> from = Framework(source.Get());
+    ComRef<IVDxMediaSampleProp> to = Framework(target.Get());
     WriteAll(from.Get());
 
     DWORD size = 0;
@@ -161,8 +160,8 @@ TEST_F(MediaSampleTest, PropertyBlockCarriesEveryPropertyToAnotherSample)
 
 TEST_F(MediaSampleTest, ForeignPropertyBlocksAreRefusedWithoutChange)
 {
-    Ptr<IMediaSample> sample = Get();
-    Ptr<IVDxMediaSampleProp> framework = Framework(sample.Get());
+    ComRef<IMediaSample> sample = Get();
+    ComRef<IVDxMediaSampleProp> framework = Framework(sample.Get());
     DWORD size = 0;
     BYTE* block = nullptr;
     ASSERT_EQ(framework->GetPropertyBlock(&size, &block), S_OK);
@@ -185,7 +184,7 @@ TEST_F(MediaSampleTest, ForeignPropertyBlocksAreRefusedWithoutChange)
 TEST_F(MediaSampleTest, ASampleComesBackFromItsAllocatorUnset)
 {
     m_allocator = ComTest::CreateAllocator(1, 64);
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     WriteAll(Framework(sample.Get()).Get());
     REFERENCE_TIME start = 10, end = 20;
     sample->SetTime(&start, &end);
@@ -206,7 +205,7 @@ TEST_F(MediaSampleTest, ASampleComesBackFromItsAllocatorUnset)
 
 TEST_F(MediaSampleTest, TimeStampsFollowThePlatformRules)
 {
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     REFERENCE_TIME start = 0, end = 0;
     EXPECT_EQ(sample->GetTime(&start, &end), VFW_E_SAMPLE_TIME_NOT_SET);
     REFERENCE_TIME setStart = 100, setEnd = 250;
@@ -232,7 +231,7 @@ TEST_F(MediaSampleTest, TimeStampsFollowThePlatformRules)
 
 TEST_F(MediaSampleTest, ActualLengthStaysWithinTheBuffer)
 {
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     EXPECT_EQ(sample->SetActualDataLength(64), S_OK);
     EXPECT_EQ(sample->GetActualDataLength(), 64);
     EXPECT_EQ(sample->SetActualDataLength(65), VFW_E_BUFFER_OVERFLOW);
@@ -242,7 +241,7 @@ TEST_F(MediaSampleTest, ActualLengthStaysWithinTheBuffer)
 
 TEST_F(MediaSampleTest, MediaTypeIsCopiedInAndOut)
 {
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     AM_MEDIA_TYPE* type = nullptr;
     EXPECT_EQ(sample->GetMediaType(&type), S_FALSE);
     EXPECT_EQ(type, nullptr);
@@ -271,8 +270,8 @@ TEST_F(MediaSampleTest, MediaTypeIsCopiedInAndOut)
 // A filter copies a received sample's stamps with a 16-byte read and a 32-byte write.
 TEST_F(MediaSampleTest, PartialSampleTwoPropertiesSetOnlyTheirFields)
 {
-    Ptr<IMediaSample> sample = Get();
-    Ptr<IMediaSample2> sample2 = ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
+    ComRef<IMediaSample> sample = Get();
+    ComRef<IMediaSample2> sample2 = ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
     ASSERT_EQ(sample->SetActualDataLength(10), S_OK);
 
     AM_SAMPLE2_PROPERTIES properties = {};
@@ -320,8 +319,8 @@ TEST_F(MediaSampleTest, PartialSampleTwoPropertiesSetOnlyTheirFields)
 TEST_F(MediaSampleTest, SampleTwoPropertiesTakeAnyPrefixAndTheFlagsAsGiven)
 {
     m_allocator = ComTest::CreateAllocator(1, 64);
-    Ptr<IMediaSample> sample = Get();
-    Ptr<IMediaSample2> sample2 = ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
+    ComRef<IMediaSample> sample = Get();
+    ComRef<IMediaSample2> sample2 = ComTest::Query<IMediaSample2>(sample.Get(), IID_IMediaSample2);
     AM_SAMPLE2_PROPERTIES properties = {};
     auto record = reinterpret_cast<BYTE*>(&properties);
 

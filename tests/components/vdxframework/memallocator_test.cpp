@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-using ComTest::Ptr;
 
 namespace {
 
@@ -27,16 +26,16 @@ protected:
 
     void Prepare(LONG count, LONG size) { m_allocator = ComTest::CreateAllocator(count, size); }
 
-    Ptr<IMediaSample> Get(DWORD flags = 0)
+    ComRef<IMediaSample> Get(DWORD flags = 0)
     {
-        Ptr<IMediaSample> sample;
+        ComRef<IMediaSample> sample;
         EXPECT_EQ(m_allocator->GetBuffer(sample.Out(), nullptr, nullptr, flags), S_OK);
         return sample;
     }
 
     std::pair<LONG, LONG> Counts()
     {
-        Ptr<IVDxMemAllocator> marker = ComTest::Query<IVDxMemAllocator>(m_allocator.Get(), IID_IVDxMemAllocator);
+        ComRef<IVDxMemAllocator> marker = ComTest::Query<IVDxMemAllocator>(m_allocator.Get(), IID_IVDxMemAllocator);
         LONG allocated = -1;
         LONG free = -1;
         EXPECT_EQ(marker->GetBufferCounts(&allocated, &free), S_OK);
@@ -63,7 +62,7 @@ protected:
         return result;
     }
 
-    Ptr<IMemAllocator> m_allocator;
+    ComRef<IMemAllocator> m_allocator;
 };
 
 // --- Properties -------------------------------------------------------------------------------------
@@ -87,7 +86,7 @@ TEST_P(AllocatorGrantTest, GrantsExactlyWhatIsAsked)
 
     ASSERT_EQ(m_allocator->Commit(), S_OK);
     EXPECT_EQ(Counts(), std::make_pair(request.cBuffers, request.cBuffers));
-    std::vector<Ptr<IMediaSample>> samples;
+    std::vector<ComRef<IMediaSample>> samples;
     for (LONG i = 0; i < request.cBuffers; ++i) {
         samples.push_back(Get());
         IMediaSample* sample = samples.back().Get();
@@ -99,7 +98,7 @@ TEST_P(AllocatorGrantTest, GrantsExactlyWhatIsAsked)
         data[0] = 1; // the whole buffer is the sample's own
         data[request.cbBuffer - 1] = 1;
     }
-    Ptr<IMediaSample> none;
+    ComRef<IMediaSample> none;
     EXPECT_EQ(m_allocator->GetBuffer(none.Out(), nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
 }
 
@@ -137,7 +136,7 @@ TEST_F(SampleAllocatorTest, FollowsThePlatformRulesOfCommitment)
     EXPECT_EQ(m_allocator->SetProperties(nullptr, &actual), E_POINTER);
     EXPECT_EQ(m_allocator->SetProperties(&request, nullptr), E_POINTER);
     EXPECT_EQ(m_allocator->Commit(), VFW_E_SIZENOTSET);
-    Ptr<IMediaSample> sample;
+    ComRef<IMediaSample> sample;
     EXPECT_EQ(m_allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
 
     ASSERT_EQ(m_allocator->SetProperties(&request, &actual), S_OK);
@@ -157,7 +156,7 @@ TEST_F(SampleAllocatorTest, FollowsThePlatformRulesOfCommitment)
 TEST_F(SampleAllocatorTest, DecommitReleasesEverythingOnceTheSamplesAreBack)
 {
     Prepare(2, 128);
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     EXPECT_EQ(Counts(), std::make_pair(2L, 1L));
 
     ASSERT_EQ(m_allocator->Decommit(), S_OK);
@@ -174,7 +173,7 @@ TEST_F(SampleAllocatorTest, DecommitReleasesEverythingOnceTheSamplesAreBack)
 TEST_F(SampleAllocatorTest, RecommitWhileSamplesAreOutKeepsThem)
 {
     Prepare(1, 16);
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     ASSERT_EQ(m_allocator->Decommit(), S_OK);
     ASSERT_EQ(m_allocator->Commit(), S_OK);
     sample.Reset();
@@ -185,7 +184,7 @@ TEST_F(SampleAllocatorTest, RecommitWhileSamplesAreOutKeepsThem)
 TEST_F(SampleAllocatorTest, GetBufferWaitsForAFreeSample)
 {
     Prepare(1, 16);
-    Ptr<IMediaSample> first = Get();
+    ComRef<IMediaSample> first = Get();
     std::future<HRESULT> waiting = WaitingGetBuffer();
     first.Reset();
     EXPECT_EQ(waiting.get(), S_OK);
@@ -194,7 +193,7 @@ TEST_F(SampleAllocatorTest, GetBufferWaitsForAFreeSample)
 TEST_F(SampleAllocatorTest, DecommitEndsAWaitingGetBuffer)
 {
     Prepare(1, 16);
-    Ptr<IMediaSample> first = Get();
+    ComRef<IMediaSample> first = Get();
     std::future<HRESULT> waiting = WaitingGetBuffer();
     ASSERT_EQ(m_allocator->Decommit(), S_OK);
     EXPECT_EQ(waiting.get(), VFW_E_NOT_COMMITTED);
@@ -203,7 +202,7 @@ TEST_F(SampleAllocatorTest, DecommitEndsAWaitingGetBuffer)
 TEST_F(SampleAllocatorTest, SamplesKeepTheirAllocatorAlive)
 {
     Prepare(1, 16);
-    Ptr<IMediaSample> sample = Get();
+    ComRef<IMediaSample> sample = Get();
     ASSERT_EQ(m_allocator->Decommit(), S_OK);
     m_allocator.Reset();
     EXPECT_EQ(ComTest::ComponentCanUnloadNow(), S_FALSE);
@@ -215,13 +214,31 @@ TEST_F(SampleAllocatorTest, SamplesKeepTheirAllocatorAlive)
 TEST_F(SampleAllocatorTest, ReleaseBufferRefusesAForeignOrFreeSample)
 {
     Prepare(1, 16);
-    Ptr<IMemAllocator> other = ComTest::CreateAllocator(1, 16);
-    Ptr<IMediaSample> foreign;
+    ComRef<IMemAllocator> other = ComTest::CreateAllocator(1, 16);
+    ComRef<IMediaSample> foreign;
     ASSERT_EQ(other->GetBuffer(foreign.Out(), nullptr, nullptr, 0), S_OK);
 
     EXPECT_EQ(m_allocator->ReleaseBuffer(foreign.Get()), E_INVALIDARG);
     EXPECT_EQ(m_allocator->ReleaseBuffer(nullptr), E_POINTER);
     EXPECT_EQ(Counts(), std::make_pair(1L, 1L));
+}
+
+// A sample given back while a caller holds it would be handed out a second time.
+TEST_F(SampleAllocatorTest, ReleaseBufferRefusesASampleStillHeld)
+{
+    Prepare(2, 16);
+    ComRef<IMediaSample> held = Get();
+    EXPECT_EQ(m_allocator->ReleaseBuffer(held.Get()), E_INVALIDARG);
+    EXPECT_EQ(Counts(), std::make_pair(2L, 1L));
+
+    ComRef<IMediaSample> other = Get(AM_GBF_NOWAIT);
+    EXPECT_NE(other.Get(), held.Get());
+    IMediaSample* none = nullptr;
+    EXPECT_EQ(m_allocator->GetBuffer(&none, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+
+    held.Reset();
+    other.Reset();
+    EXPECT_EQ(Counts(), std::make_pair(2L, 2L)) << "each came back once";
 }
 
 TEST_F(SampleAllocatorTest, StreamingAndGraphThreadsShareItSafely)

@@ -8,7 +8,6 @@
 #include <string>
 
 using ComTest::CallAt;
-using ComTest::Ptr;
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr int kGetCodePosition = 8;     // IVDxAttachmentA
 constexpr int kSetValueAPosition = 19;  // IVDxAttachmentA
 constexpr int kSetValueBPosition = 9;   // IVDxAttachmentB
 
-Ptr<IVDxObject> NewAttachment()
+ComRef<IVDxObject> NewAttachment()
 {
     return ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
 }
@@ -34,7 +33,7 @@ std::wstring Text(HRESULT (STDMETHODCALLTYPE IVDxObject::*get)(BSTR*), IVDxObjec
 
 LONG CodeAtPosition8(IVDxObject* object)
 {
-    Ptr<IVDxAttachmentA> a = ComTest::Query<IVDxAttachmentA>(object, IID_IVDxAttachmentA);
+    ComRef<IVDxAttachmentA> a = ComTest::Query<IVDxAttachmentA>(object, IID_IVDxAttachmentA);
     LONG code = -1;
     EXPECT_EQ(CallAt(a.Get(), kGetCodePosition, &code), S_OK);
     return code;
@@ -59,7 +58,7 @@ void Fill(IVDxObject* object, LONG code, const wchar_t* name)
 
 TEST(PinAttachment, NewObjectHasTheEmptyContent)
 {
-    Ptr<IVDxObject> object = NewAttachment();
+    ComRef<IVDxObject> object = NewAttachment();
     EXPECT_EQ(CodeAtPosition8(object.Get()), 0);
     EXPECT_EQ(Text(&IVDxObject::GetName, object.Get()), L"");
     EXPECT_EQ(Text(&IVDxObject::GetUnit, object.Get()), L"");
@@ -71,17 +70,17 @@ TEST(PinAttachment, NewObjectHasTheEmptyContent)
 
 TEST(PinAttachment, GetCodeAtPosition8GivesTheCodeSet)
 {
-    Ptr<IVDxObject> object = NewAttachment();
+    ComRef<IVDxObject> object = NewAttachment();
     ASSERT_EQ(object->SetCode(-123456), S_OK);
     EXPECT_EQ(CodeAtPosition8(object.Get()), -123456);
-    Ptr<IVDxAttachmentA> a = ComTest::Query<IVDxAttachmentA>(object.Get(), IID_IVDxAttachmentA);
+    ComRef<IVDxAttachmentA> a = ComTest::Query<IVDxAttachmentA>(object.Get(), IID_IVDxAttachmentA);
     EXPECT_EQ(CallAt(a.Get(), kGetCodePosition, static_cast<LONG*>(nullptr)), E_POINTER);
 }
 
 TEST(PinAttachment, TakeOverAtPosition12CopiesTheWholeContent)
 {
-    Ptr<IVDxObject> source = NewAttachment();
-    Ptr<IVDxObject> target = NewAttachment();
+    ComRef<IVDxObject> source = NewAttachment();
+    ComRef<IVDxObject> target = NewAttachment();
     Fill(source.Get(), 42, L"Channel 1");
     const DWORD sourceChanges = ChangeCount(source.Get());
 
@@ -104,9 +103,9 @@ TEST(PinAttachment, TakeOverAtPosition12CopiesTheWholeContent)
 
 TEST(PinAttachment, TakeOverRefusesWhatIsNoAttachmentObject)
 {
-    Ptr<IVDxObject> target = NewAttachment();
+    ComRef<IVDxObject> target = NewAttachment();
     ASSERT_EQ(target->SetCode(5), S_OK);
-    Ptr<IUnknown> allocator = ComTest::Create<IUnknown>(CLSID_VDxMemAllocator, IID_IUnknown);
+    ComRef<IUnknown> allocator = ComTest::Create<IUnknown>(CLSID_VDxMemAllocator, IID_IUnknown);
 
     EXPECT_EQ(target->TakeOver(nullptr), E_POINTER);
     EXPECT_EQ(target->TakeOver(allocator.Get()), E_NOINTERFACE);
@@ -115,7 +114,7 @@ TEST(PinAttachment, TakeOverRefusesWhatIsNoAttachmentObject)
 
 TEST(PinAttachment, TakeOverFromItselfKeepsTheContent)
 {
-    Ptr<IVDxObject> object = NewAttachment();
+    ComRef<IVDxObject> object = NewAttachment();
     Fill(object.Get(), 7, L"Self");
     ASSERT_EQ(object->TakeOver(object.Get()), S_OK);
     EXPECT_EQ(CodeAtPosition8(object.Get()), 7);
@@ -124,9 +123,9 @@ TEST(PinAttachment, TakeOverFromItselfKeepsTheContent)
 
 TEST(PinAttachment, SettersOfTheTwoViewsReachTheirValues)
 {
-    Ptr<IVDxObject> object = NewAttachment();
-    Ptr<IVDxAttachmentA> a = ComTest::Query<IVDxAttachmentA>(object.Get(), IID_IVDxAttachmentA);
-    Ptr<IVDxAttachmentB> b = ComTest::Query<IVDxAttachmentB>(object.Get(), IID_IVDxAttachmentB);
+    ComRef<IVDxObject> object = NewAttachment();
+    ComRef<IVDxAttachmentA> a = ComTest::Query<IVDxAttachmentA>(object.Get(), IID_IVDxAttachmentA);
+    ComRef<IVDxAttachmentB> b = ComTest::Query<IVDxAttachmentB>(object.Get(), IID_IVDxAttachmentB);
 
     ASSERT_EQ(CallAt(a.Get(), kSetValueAPosition, static_cast<LONG_PTR>(0x12345678)), S_OK);
     ASSERT_EQ(CallAt(b.Get(), kSetValueBPosition, reinterpret_cast<LONG_PTR>(&object)), S_OK);
@@ -140,13 +139,13 @@ TEST(PinAttachment, SettersOfTheTwoViewsReachTheirValues)
 
 TEST(PinAttachment, CloneAndCopyToCarryTheContent)
 {
-    Ptr<IVDxObject> object = NewAttachment();
+    ComRef<IVDxObject> object = NewAttachment();
     Fill(object.Get(), 9, L"Original");
-    Ptr<IUnknown> clone;
+    ComRef<IUnknown> clone;
     ASSERT_EQ(object->Clone(clone.Out()), S_OK);
     EXPECT_EQ(object->IsEqual(clone.Get()), S_OK);
 
-    Ptr<IVDxObject> target = NewAttachment();
+    ComRef<IVDxObject> target = NewAttachment();
     ASSERT_EQ(object->CopyTo(target.Get()), S_OK);
     EXPECT_EQ(target->IsEqual(object.Get()), S_OK);
 

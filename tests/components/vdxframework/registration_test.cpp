@@ -6,7 +6,6 @@
 
 #include <string>
 
-using ComTest::Ptr;
 
 namespace {
 
@@ -42,24 +41,24 @@ INSTANTIATE_TEST_SUITE_P(Classes, ComponentRegistrationTest, testing::Values(
 
 TEST(ComponentCreation, GivesEachClassWithTheInterfacesItAnswers)
 {
-    Ptr<IMemAllocator> allocator = ComTest::Create<IMemAllocator>(CLSID_VDxMemAllocator, IID_IMemAllocator);
+    ComRef<IMemAllocator> allocator = ComTest::Create<IMemAllocator>(CLSID_VDxMemAllocator, IID_IMemAllocator);
     ASSERT_NE(allocator.Get(), nullptr);
     ComTest::Query<IVDxMemAllocator>(allocator.Get(), IID_IVDxMemAllocator);
 
-    Ptr<IVDxObject> attachment = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
+    ComRef<IVDxObject> attachment = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
     ASSERT_NE(attachment.Get(), nullptr);
     ComTest::Query<IVDxAttachmentA>(attachment.Get(), IID_IVDxAttachmentA);
     ComTest::Query<IVDxAttachmentB>(attachment.Get(), IID_IVDxAttachmentB);
 
-    Ptr<IUnknown> other;
+    ComRef<IUnknown> other;
     EXPECT_EQ(allocator->QueryInterface(IID_IVDxObject, other.OutVoid()), E_NOINTERFACE);
     EXPECT_EQ(other.Get(), nullptr);
 }
 
 TEST(ComponentCreation, RefusesAggregation)
 {
-    Ptr<IUnknown> outer = ComTest::Create<IUnknown>(CLSID_VDxPinAttachment, IID_IUnknown);
-    Ptr<IUnknown> inner;
+    ComRef<IUnknown> outer = ComTest::Create<IUnknown>(CLSID_VDxPinAttachment, IID_IUnknown);
+    ComRef<IUnknown> inner;
     EXPECT_EQ(CoCreateInstance(CLSID_VDxPinAttachment, outer.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,
                                inner.OutVoid()),
               CLASS_E_NOAGGREGATION);
@@ -67,11 +66,11 @@ TEST(ComponentCreation, RefusesAggregation)
 
 TEST(ComponentCreation, AnUnbalancedServerUnlockDoesNotReleaseLiveObjects)
 {
-    Ptr<IClassFactory> factory;
+    ComRef<IClassFactory> factory;
     ASSERT_EQ(CoGetClassObject(CLSID_VDxPinAttachment, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                factory.OutVoid()),
               S_OK);
-    Ptr<IVDxObject> attachment;
+    ComRef<IVDxObject> attachment;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IVDxObject, attachment.OutVoid()), S_OK);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);   // no lock was taken
     factory.Reset();
@@ -82,7 +81,7 @@ TEST(ComponentCreation, AnUnbalancedServerUnlockDoesNotReleaseLiveObjects)
 
 TEST(ComponentCreation, MayUnloadOnlyWhenNoObjectLives)
 {
-    Ptr<IVDxObject> attachment = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
+    ComRef<IVDxObject> attachment = ComTest::Create<IVDxObject>(CLSID_VDxPinAttachment, IID_IVDxObject);
     EXPECT_EQ(ComTest::ComponentCanUnloadNow(), S_FALSE);
     attachment.Reset();
     EXPECT_EQ(ComTest::ComponentCanUnloadNow(), S_OK);

@@ -1,47 +1,12 @@
-// Helpers of the DirectShow stand-in's tests: COM for the whole program, a reference holder,
+// Helpers of the DirectShow stand-in's tests: COM for the whole program, the tests' interface pointer
 // and an outer object for aggregation that counts what reaches it.
 #pragma once
+
+#include "tests/support/comref.h"
 
 #include <streams.h>
 
 #include <atomic>
-
-// Holds one reference and releases it at the end of the scope.
-template <class T>
-class ComRef
-{
-public:
-    ComRef() = default;
-    explicit ComRef(T* p) : m_p(p) {}
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ComRef(ComRef&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
-    ComRef& operator=(ComRef&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            m_p = other.m_p;
-            other.m_p = nullptr;
-        }
-        return *this;
-    }
-    ~ComRef() { Reset(); }
-
-    void Reset()
-    {
-        if (m_p != nullptr)
-            m_p->Release();
-        m_p = nullptr;
-    }
-    T* Get() const { return m_p; }
-    T* operator->() const { return m_p; }
-    T** Out() { Reset(); return &m_p; }
-    void** OutVoid() { return reinterpret_cast<void**>(Out()); }
-    explicit operator bool() const { return m_p != nullptr; }
-
-private:
-    T* m_p = nullptr;
-};
 
 // The controlling unknown of an aggregate: counts its references and queries, and passes
 // queries for anything but IUnknown to the inner object's non-delegating IUnknown.

@@ -221,6 +221,25 @@ TEST_F(InputPinTest, ATypeChangeIsCheckedWithOrWithoutIMediaSample2)
     EXPECT_EQ(m_memInput->Receive(sample.Get()), VFW_E_RUNTIME_ERROR);
 }
 
+TEST_F(InputPinTest, AFlushClearsTheRunTimeError)
+{
+    ASSERT_EQ(m_sink->Pause(), S_OK);
+    ComRef<IMediaSample> refusedType = StreamSample();
+    CMediaType refused;
+    MakeDshowTestType(&refused, MEDIASUBTYPE_DshowTestA, kSourceFormatA);
+    ASSERT_EQ(refusedType->SetMediaType(&refused), S_OK);
+    ASSERT_EQ(m_memInput->Receive(refusedType.Get()), VFW_E_INVALIDMEDIATYPE);
+    ComRef<IMediaSample> sample = StreamSample();
+    ASSERT_EQ(m_memInput->Receive(sample.Get()), VFW_E_RUNTIME_ERROR);
+
+    ASSERT_EQ(m_in->BeginFlush(), S_OK);
+    ASSERT_EQ(m_in->EndFlush(), S_OK);
+    EXPECT_EQ(m_memInput->Receive(sample.Get()), S_OK);
+    long count = 0;
+    m_records->GetSampleCount(&count);
+    EXPECT_EQ(count, 1);
+}
+
 TEST_F(InputPinTest, StateAndFlushDecideWhetherASampleIsTaken)
 {
     ComRef<IMediaSample> sample = StreamSample();

@@ -1,5 +1,7 @@
 #include "tools/common/text/messageinserts.h"
 
+#include "tools/common/text/printfconversions.h"
+
 #include <cwchar>
 #include <stdio.h>
 
@@ -12,9 +14,11 @@ namespace {
 constexpr int kMaxInsert = 99;
 constexpr int kMaxSpecLength = 32;
 
-// The highest insert number the template uses; -1 when it is malformed.
-int HighestInsert(const wchar_t* text)
+// The highest insert number the template uses; -1 when it is malformed. Says in *counting whether an
+// insert that is expanded gives a %n conversion.
+int ReadInserts(const wchar_t* text, bool* counting)
 {
+    *counting = false;
     int highest = 0;
     for (const wchar_t* p = text; *p != L'\0'; ++p) {
         if (*p != L'%')
@@ -39,6 +43,8 @@ int HighestInsert(const wchar_t* text)
             const wchar_t* end = std::wcschr(p + 2, L'!');
             if (end == nullptr || end - (p + 2) > kMaxSpecLength - 2)
                 return -1;
+            if (*ConversionType(p + 2) == L'n')
+                *counting = true;
             p = end;
         }
     }
@@ -56,9 +62,16 @@ void AppendConverted(CStringW& out, const wchar_t* spec, std::size_t specLength,
 
 } // namespace
 
+bool HasCountingInsert(const wchar_t* messageTemplate)
+{
+    bool counting = false;
+    return ReadInserts(messageTemplate, &counting) >= 0 && counting;
+}
+
 bool ExpandMessageInserts(CStringW& out, const wchar_t* messageTemplate, va_list args)
 {
-    const int highest = HighestInsert(messageTemplate);
+    bool counting = false;
+    const int highest = ReadInserts(messageTemplate, &counting);
     if (highest < 0) {
         out.Empty();
         return false;

@@ -2,6 +2,7 @@
 
 #include "platform/seh/accessviolationguard.h"
 #include "tools/common/text/messageinserts.h"
+#include "tools/common/text/printfconversions.h"
 #include "tools/common/diagnostics/vorlexception.h"
 #include "tools/common/system/language.h"
 #include "tools/common/system/module.h"
@@ -82,6 +83,11 @@ bool TryFormatString(bool formatMessageStyle, CStringW& out, const CStringW& for
 {
     if (formatText.IsEmpty())
         return true;
+    // A %n conversion would write through its argument: refused before anything is read.
+    const bool writesThroughArgument = formatMessageStyle ? Vorlane::Text::Detail::HasCountingInsert(formatText)
+                                                          : Vorlane::Text::Detail::HasCountConversion(formatText);
+    if (writesThroughArgument)
+        return false;
     const CQuietInvalidParameters quiet;
     va_list ownArgs;
     va_copy(ownArgs, args);

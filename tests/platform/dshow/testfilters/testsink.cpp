@@ -2,6 +2,8 @@
 // tells the graph of the end of stream as a renderer does.
 #include "testfilters.h"
 
+#include "platform/com/interfacetable.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -55,12 +57,13 @@ public:
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
-        CheckPointer(ppv, E_POINTER);
-        if (riid == IID_IDshowTestSink)
-            return GetInterface(static_cast<IDshowTestSink*>(this), ppv);
-        if (riid == IID_IAMFilterMiscFlags)
-            return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
-        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+        using Entry = Platform::InterfaceEntry<CTestSink>;
+        static constexpr Entry kInterfaces[] = {
+            {IID_IDshowTestSink, Entry::As<IDshowTestSink>},
+            {IID_IAMFilterMiscFlags, Entry::As<IAMFilterMiscFlags>},
+        };
+        return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                                 [&] { return CBaseFilter::NonDelegatingQueryInterface(riid, ppv); });
     }
 
     int GetPinCount() override { return 1; }

@@ -2,6 +2,8 @@
 // a new segment, the numbered samples and an end of stream, directly or through COutputQueue.
 #include "testfilters.h"
 
+#include "platform/com/interfacetable.h"
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -65,10 +67,10 @@ public:
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
-        CheckPointer(ppv, E_POINTER);
-        if (riid == IID_IDshowTestSource)
-            return GetInterface(static_cast<IDshowTestSource*>(this), ppv);
-        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+        using Entry = Platform::InterfaceEntry<CTestSource>;
+        static constexpr Entry kInterfaces[] = {{IID_IDshowTestSource, Entry::As<IDshowTestSource>}};
+        return Platform::QueryInterfaceFromTable(this, kInterfaces, riid, ppv,
+                                                 [&] { return CBaseFilter::NonDelegatingQueryInterface(riid, ppv); });
     }
 
     int GetPinCount() override { return 1; }

@@ -8,7 +8,11 @@
 #include <boost/system/error_code.hpp>
 #include <comdef.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -256,6 +260,21 @@ TEST(OutOfMemoryRecords, EachKindHasItsRecordAndOtherValuesThePlainOne)
         EXPECT_FALSE(record.HasSource());
         EXPECT_TRUE(record.GetArgumentList().empty());
     }
+}
+
+TEST(OutOfMemoryRecords, ARequestWaitsWhileTheReserveLockIsHeld)
+{
+    std::unique_lock<std::mutex> held(Vorlane::Exception::MemoryReserveLock);
+    std::promise<const Vorlane::CVorlException*> record;
+    std::future<const Vorlane::CVorlException*> returned = record.get_future();
+    std::thread requester(
+        [&] { record.set_value(&Vorlane::Exception::GetOutOfMemoryException(Vorlane::Exception::BadAlloc)); });
+    // Given a chance to run, the request must still be waiting for the lock.
+    EXPECT_EQ(returned.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
+        << "the request returned while the lock was held";
+    held.unlock();
+    requester.join();
+    EXPECT_EQ(returned.get()->GetMessage(), L"Out of memory - bad_alloc");
 }
 
 TEST(ComInitialisation, CountsEitherModelAsInitialisedAndLeavesItAsItWas)

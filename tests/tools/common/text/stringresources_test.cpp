@@ -74,6 +74,13 @@ TEST_F(StringResourceTest, TheOwnModuleHoldsTheComponentString)
     EXPECT_EQ(L"", LoadStringForLanguage(own, 1000, kGerman));
 }
 
+TEST_F(StringResourceTest, AnEntryLongerThanWhatIsLeftOfItsBlockIsTheEmptyText)
+{
+    const HMODULE module = Load(kOverlongModule);
+    EXPECT_EQ(L"ok", LoadStringForLanguage(module, 3200, kEnglish));
+    EXPECT_EQ(L"", LoadStringForLanguage(module, 3215, kEnglish));
+}
+
 TEST_F(StringResourceTest, AGermanUserInterfaceFindsTheEnglishTableThroughTheNeutralLookup)
 {
     g_uiLanguage = 0x0807;

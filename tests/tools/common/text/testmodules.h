@@ -13,6 +13,7 @@ namespace TestSupport {
 constexpr wchar_t kOtherModule[] = L"vdxtestother.dll";         // not an MFC module; 2001, 2002
 constexpr wchar_t kLateModule[] = L"vdxtestlate.dll";           // loaded by one test only; 2003
 constexpr wchar_t kNoStringsModule[] = L"vdxtestnostrings.dll"; // resources, but no string table
+constexpr wchar_t kOverlongModule[] = L"vdxtestoverlong.dll";   // 3200; 3215 claims more than its block holds
 constexpr wchar_t kMfcModule[] = L"mfc990u.dll";                // an MFC module; 2101, 2102
 constexpr wchar_t kMfcGermanModule[] = L"mfc990deu.dll";        // its German language module
 

@@ -21,6 +21,9 @@ namespace {
 // The integer that the formatter is told is a text pointer.
 const int kNotAPointer = 5;
 
+// What a %n conversion would write to.
+int g_countTarget = -1;
+
 CStringW FormatArgsWith(const wchar_t* format, ...)
 {
     va_list args;
@@ -75,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    L"w/n/lw/hn"},
         FormatCase{"PaddedHex", [] { return FormatString(L"%08X", 0xABCu); }, L"00000ABC"},
         FormatCase{"PercentSign", [] { return FormatString(L"100%%"); }, L"100%"},
+        FormatCase{"PercentSignBeforeN", [] { return FormatString(L"100%%n"); }, L"100%n"},
         FormatCase{"NullFormatWithABadArgument", [] { return FormatString(nullptr, kNotAPointer); }, L""},
         FormatCase{"EmptyFormatWithABadArgument", [] { return FormatString(L"", kNotAPointer); }, L""},
         FormatCase{"ArgumentList", [] { return FormatArgsWith(L"%s=%d", L"count", -3); }, L"count=-3"},
@@ -98,11 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LiteralLineBreaksUnchanged",
                    [] { return FormatMessageString(L"a\nb\r\nc\n\n%1\r", L"d\ne"); }, L"a\nb\r\nc\n\nd\ne\r"},
         FormatCase{"NoInserts", [] { return FormatMessageString(L"Unsupported state"); }, L"Unsupported state"},
+        FormatCase{"LineBreakInsertAndConversion", [] { return FormatMessageString(L"%1!d!%n%2!x!", 7, 255); },
+                   L"7\r\nff"},
         FormatCase{"NullFormatWithABadArgument", [] { return FormatMessageString(nullptr, kNotAPointer); }, L""},
         FormatCase{"EmptyFormatWithABadArgument", [] { return FormatMessageString(L"", kNotAPointer); }, L""},
         FormatCase{"ArgumentList", [] { return FormatMessageArgsWith(L"<%1>", L"listed"); }, L"<listed>"},
         FormatCase{"MalformedInsertGivesTheEmptyText", [] { return FormatMessageString(L"trailing %"); }, L""}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST(MessageInsertConversion, TakesAFormatOfAtMostThirtyCharacters)
+{
+    // A precision written with leading zeros: ".000...03d" prints 7 as 007 however many zeros it has.
+    const std::wstring longest = L"%1!." + std::wstring(27, L'0') + L"3d!";
+    const std::wstring tooLong = L"%1!." + std::wstring(28, L'0') + L"3d!";
+    EXPECT_EQ(FormatMessageString(longest.c_str(), UINT_PTR{7}), CStringW(L"007"));
+    EXPECT_EQ(FormatMessageString(tooLong.c_str(), UINT_PTR{7}), CStringW());
+}
 
 struct DecimalCase
 {
@@ -206,8 +221,29 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"MessageInsertFromAnInteger", [] { return FormatMessageString(L"'%1'", kNotAPointer); },
                   L"FormatMessage", L"'%1'"},
         FaultCase{"MessageArgumentList", [] { return FormatMessageArgsWith(L"%2 %1", L"fine", kNotAPointer); },
-                  L"FormatMessage", L"%2 %1"}),
+                  L"FormatMessage", L"%2 %1"},
+        // A conversion that would write through its argument is refused, as the runtime refuses it.
+        FaultCase{"PrintfCount", [] { return FormatString(L"abcdefg%n", &g_countTarget); }, L"printf format",
+                  L"abcdefg%n"},
+        FaultCase{"PrintfCountWithPrefixes", [] { return FormatString(L"%d%-5ln", 1, &g_countTarget); },
+                  L"printf format", L"%d%-5ln"},
+        FaultCase{"PrintfCountInAList", [] { return FormatArgsWith(L"%%%hn", &g_countTarget); }, L"printf format",
+                  L"%%%hn"},
+        FaultCase{"MessageCount", [] { return FormatMessageString(L"abcdefg%1!n!", &g_countTarget); },
+                  L"FormatMessage", L"abcdefg%1!n!"},
+        FaultCase{"MessageCountAfterOthers",
+                  [] { return FormatMessageString(L"%1 %2!I64n!", L"fine", &g_countTarget); }, L"FormatMessage",
+                  L"%1 %2!I64n!"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST(CountConversion, WritesNothingThroughItsArgument)
+{
+    int target = -1;
+    EXPECT_THROW(FormatString(L"abcdefg%n", &target), CVorlException);
+    EXPECT_THROW(FormatMessageString(L"abcdefg%1!n!", &target), CVorlException);
+    EXPECT_EQ(target, -1);
+    EXPECT_EQ(g_countTarget, -1) << "written by a refused case";
+}
 
 TEST_F(InvalidParameterHandlerTest, IsTheSameAfterAFormatThatSucceeds)
 {
