@@ -53,27 +53,44 @@ int CResample<TOut, TIn>::InitFilter(int interpolationFactor, double decimationF
 
     GrowHistory(std::max<size_t>(2 * static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(m_minHistorySize)));
     DesignFilterBank(m_interpolationFactor, design.designFactor, design.beta);
-    PrepareWindow();
+    FitKernelStorage();
     return m_numFiltCoeff;
 }
 
 template <typename TOut, typename TIn>
-void CResample<TOut, TIn>::PrepareWindow()
+bool CResample<TOut, TIn>::KernelsApply() const
 {
-    m_branchTaps.clear();
-    for (const std::vector<double>& branch : m_filterCoeffs)
-        m_branchTaps.push_back(branch.data());
-    // Engines with integer output never stream; the kernels need no storage for them.
-    if (!std::is_floating_point_v<TOut> || m_numFiltCoeff > kMaxKernelTaps) {
-        std::vector<double>().swap(m_window);
-        std::vector<double>().swap(m_kernelScratch);
-        return;
-    }
-    const size_t windowSize = static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize;
-    m_window.assign(windowSize + ResampleKernel::kLanePadding, 0.0);
+    return std::is_floating_point_v<TOut> && m_numFiltCoeff <= kMaxKernelTaps;
+}
+
+namespace {
+
+// Exactly count zeros, reallocated only when the count changes; count 0 frees the storage.
+template <typename T>
+void FitStorage(std::vector<T>& storage, size_t count)
+{
+    if (storage.size() != count)
+        std::vector<T>(count).swap(storage);
+}
+
+} // namespace
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::FitKernelStorage()
+{
+    const bool apply = KernelsApply();
+    const size_t windowSize = apply ? static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize : 0;
     const double stride = std::min<double>(m_decimationFactor, ResampleKernel::kMaxLaneStride);
-    m_kernelScratch.assign(
-        ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(stride)), 0.0);
+    const size_t outputs = apply ? m_outRingBuffer.GetCapacity() : 0;
+    FitStorage(m_branchTaps, apply ? m_filterCoeffs.size() : 0);
+    for (size_t branch = 0; branch < m_branchTaps.size(); ++branch)
+        m_branchTaps[branch] = m_filterCoeffs[branch].data();
+    FitStorage(m_window, apply ? windowSize + ResampleKernel::kLanePadding : 0);
+    FitStorage(m_kernelScratch, apply ? ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff),
+                                                                    static_cast<size_t>(stride))
+                                      : 0);
+    FitStorage(m_dueOutputs, outputs);
+    FitStorage(m_dueResults, outputs);
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
@@ -108,10 +125,7 @@ void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, do
     m_outputLimit = outputLimit;
     std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
     m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
-    if (!m_window.empty()) {
-        m_dueOutputs.resize(m_outRingBuffer.GetCapacity());
-        m_dueResults.resize(m_outRingBuffer.GetCapacity());
-    }
+    FitKernelStorage();
     m_phase = (m_numFiltCoeff * 0.5 + startOffset) * m_interpolationFactor;
 }
 
@@ -181,7 +195,7 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
 
     // The block that reaches the limit goes sample by sample, keeping only what can be delivered.
     const ResampleKernel::Function kernel =
-        m_window.empty() || !allStorable ? nullptr : ResampleKernel::FunctionOf(ResampleKernel::Active());
+        !KernelsApply() || !allStorable ? nullptr : ResampleKernel::FunctionOf(ResampleKernel::Active());
     producedNow = kernel ? ProduceByKernel(kernel, dataIn, dataInSize, dataInIndex)
                          : ProduceSampleBySample(dataIn, dataInSize, dataInIndex, allStorable ? SIZE_MAX : storable);
     VORL_CHECK_AT_LINE(dataInIndex == dataInSize, kInputConsumedCheckLine);

@@ -3,7 +3,18 @@
 
 #include "com/com/detail/kernel/resamplekernel.h"
 
+#include <ostream>
 #include <vector>
+
+namespace ResampleKernel {
+
+// Test messages name the path.
+inline void PrintTo(Path path, std::ostream* os)
+{
+    *os << NameOf(path);
+}
+
+} // namespace ResampleKernel
 
 namespace EngineTest {
 

@@ -1,6 +1,7 @@
 #include "com/com/detail/resample.h"
 
 #include "tests/com/support/allocationcounter.h"
+#include "tests/com/support/bitidentical.h"
 #include "tests/com/support/checkfailure.h"
 #include "tests/com/support/designparameters.h"
 #include "tests/com/support/enginestream.h"
@@ -10,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace {
 
+using EngineTest::ExpectBitIdentical;
 using EngineTest::ExpectCheckFailure;
 using EngineTest::ExpectExplainedCheckFailure;
 
@@ -238,10 +239,6 @@ using OutputCapablePairs =
                      std::pair<double, __int64>, std::pair<double, float>, std::pair<double, double>>;
 TYPED_TEST_SUITE(ResampleExactness, OutputCapablePairs);
 
-template <typename TOut>
-void ExpectBitIdentical(const std::vector<TOut>& actual, const std::vector<TOut>& expected,
-                        const ::testing::Message& what);
-
 template <typename TOut, typename TIn>
 void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
 {
@@ -271,20 +268,6 @@ void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
                                                        << ResampleKernel::NameOf(path));
         }
     }
-}
-
-// Bit for bit: the same products added in the same order.
-template <typename TOut>
-void ExpectBitIdentical(const std::vector<TOut>& actual, const std::vector<TOut>& expected,
-                        const ::testing::Message& what)
-{
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    size_t mismatches = 0;
-    for (size_t m = 0; m < expected.size(); ++m) {
-        if (std::memcmp(&actual[m], &expected[m], sizeof(TOut)) != 0 && mismatches++ < 3)
-            ADD_FAILURE() << "output " << m << ": " << actual[m] << " != " << expected[m] << ", " << what;
-    }
-    EXPECT_EQ(mismatches, 0u) << what;
 }
 
 // Streams the input in random blocks, redesigning the filter after the first half: the second filter
