@@ -195,7 +195,7 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
 
     // The block that reaches the limit goes sample by sample, keeping only what can be delivered.
     const ResampleKernel::Function kernel =
-        !KernelsApply() || !allStorable ? nullptr : ResampleKernel::FunctionOf(ResampleKernel::Active());
+        !KernelsApply() || !allStorable ? nullptr : ResampleKernel::Active()->function;
     producedNow = kernel ? ProduceByKernel(kernel, dataIn, dataInSize, dataInIndex)
                          : ProduceSampleBySample(dataIn, dataInSize, dataInIndex, allStorable ? SIZE_MAX : storable);
     VORL_CHECK_AT_LINE(dataInIndex == dataInSize, kInputConsumedCheckLine);

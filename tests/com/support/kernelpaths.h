@@ -11,7 +11,7 @@ namespace ResampleKernel {
 // Test messages name the path.
 inline void PrintTo(Path path, std::ostream* os)
 {
-    *os << NameOf(path);
+    *os << path->name;
 }
 
 } // namespace ResampleKernel
@@ -21,7 +21,7 @@ namespace EngineTest {
 inline std::vector<ResampleKernel::Path> AvailablePaths()
 {
     std::vector<ResampleKernel::Path> paths;
-    for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
+    for (ResampleKernel::Path path : ResampleKernel::AllPaths())
         if (ResampleKernel::IsAvailable(path))
             paths.push_back(path);
     return paths;

@@ -163,11 +163,11 @@ TEST_P(ResampleRedesign, StreamsOnLikeThePlainPathWithoutAllocating)
 {
     const auto& [transition, when, path] = GetParam();
     if (!ResampleKernel::IsAvailable(path))
-        GTEST_SKIP() << "this CPU lacks " << ResampleKernel::NameOf(path);
+        GTEST_SKIP() << "this CPU lacks " << path->name;
     const std::vector<double>& input = Input();
     RedesignRun plain;
     {
-        const EngineTest::ForcedPath forced(Path::Plain);
+        const EngineTest::ForcedPath forced(ResampleKernel::Plain());
         plain = RunTransition(transition, when, input);
     }
     ASSERT_GT(plain.redesigned.output.size(), 40u);
@@ -194,10 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
     Transitions, ResampleRedesign,
     ::testing::Combine(::testing::ValuesIn(kTransitions),
                        ::testing::Values(When::BetweenResets, When::AfterReset, When::MidStream),
-                       ::testing::ValuesIn(ResampleKernel::kAllPaths)),
+                       ::testing::ValuesIn(ResampleKernel::AllPaths())),
     [](const ::testing::TestParamInfo<ResampleRedesign::ParamType>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + NameOf(std::get<1>(info.param)) + "_" +
-               ResampleKernel::NameOf(std::get<2>(info.param));
+               std::get<2>(info.param)->name;
     });
 
 class ResampleLongToShort : public ::testing::TestWithParam<Path> {};
@@ -208,7 +208,7 @@ TEST_P(ResampleLongToShort, KeepsTheDelayOfTheLongFilter)
 {
     const Path path = GetParam();
     if (!ResampleKernel::IsAvailable(path))
-        GTEST_SKIP() << "this CPU lacks " << ResampleKernel::NameOf(path);
+        GTEST_SKIP() << "this CPU lacks " << path->name;
     const EngineTest::ForcedPath forced(path);
     const std::vector<double> input(Input().begin(), Input().begin() + 50000);
     const RedesignRun run = RunTransition({"LongToShort", kLonger, kShort}, When::AfterReset, input);
@@ -217,7 +217,7 @@ TEST_P(ResampleLongToShort, KeepsTheDelayOfTheLongFilter)
         ASSERT_NEAR(run.redesigned.output[m], input[45962 + m], 1e-9) << "output " << m;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ResampleLongToShort, ::testing::ValuesIn(ResampleKernel::kAllPaths),
-                         [](const ::testing::TestParamInfo<Path>& info) { return ResampleKernel::NameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(Paths, ResampleLongToShort, ::testing::ValuesIn(ResampleKernel::AllPaths()),
+                         [](const ::testing::TestParamInfo<Path>& info) { return info.param->name; });
 
 } // namespace

@@ -265,7 +265,7 @@ void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
             ExpectBitIdentical(streamed, expected, ::testing::Message()
                                                        << "L " << c.L << " M " << c.M << " split "
                                                        << static_cast<int>(run.split) << " path "
-                                                       << ResampleKernel::NameOf(path));
+                                                       << path->name);
         }
     }
 }
@@ -330,7 +330,7 @@ TEST(ResampleRegularStart, BlocksEndingJustAfterTheScheduleBecomesRegular)
                 engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
                 ExpectBitIdentical(EngineTest::Stream(engine, input, {warm + first, input.size()}, 16384), expected,
                                    ::testing::Message() << "L " << c.L << " M " << c.M << " first block " << warm + first
-                                                        << " path " << ResampleKernel::NameOf(path));
+                                                        << " path " << path->name);
             }
         }
     }
@@ -347,14 +347,14 @@ TYPED_TEST(ResampleExactness, EveryPathFollowsARedesignInMidStreamLikeThePlainPa
     for (const auto& pair : pairs) {
         std::vector<TOut> plain;
         {
-            const EngineTest::ForcedPath forced(ResampleKernel::Path::Plain);
+            const EngineTest::ForcedPath forced(ResampleKernel::Plain());
             plain = StreamWithRedesign<TOut>(pair[0], pair[1], input);
         }
         ASSERT_GT(plain.size(), 1000u);
         for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
             const EngineTest::ForcedPath forced(path);
             ExpectBitIdentical(StreamWithRedesign<TOut>(pair[0], pair[1], input), plain,
-                               ::testing::Message() << "path " << ResampleKernel::NameOf(path) << ", L "
+                               ::testing::Message() << "path " << path->name << ", L "
                                                     << pair[1].L << " M " << pair[1].M);
         }
     }
@@ -373,11 +373,11 @@ void ExpectPathsMatchThePlainPath(int L, double M, double startOffset)
         engine.Reset(16384, 1u << 30, startOffset);
         return EngineTest::Stream(engine, input, sizes, 128);
     };
-    const std::vector<TOut> plain = run(ResampleKernel::Path::Plain);
+    const std::vector<TOut> plain = run(ResampleKernel::Plain());
     ASSERT_GT(plain.size(), 1000u);
     for (ResampleKernel::Path path : EngineTest::AvailablePaths())
         ExpectBitIdentical(run(path), plain,
-                           ::testing::Message() << "path " << ResampleKernel::NameOf(path) << ", L " << L << " M " << M
+                           ::testing::Message() << "path " << path->name << ", L " << L << " M " << M
                                                 << " offset " << startOffset);
 }
 
@@ -633,9 +633,9 @@ TEST(ResampleAllocations, StreamingAllocatesNothingOnAnyPath)
 {
     for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
         const EngineTest::ForcedPath forced(path);
-        EXPECT_EQ((AllocationsWhileStreaming<double, short>(147, 160.0)), 0u) << ResampleKernel::NameOf(path);
-        EXPECT_EQ((AllocationsWhileStreaming<float, double>(4, 1.0)), 0u) << ResampleKernel::NameOf(path);
-        EXPECT_EQ((AllocationsWhileStreaming<double, __int64>(1, 2.0)), 0u) << ResampleKernel::NameOf(path);
+        EXPECT_EQ((AllocationsWhileStreaming<double, short>(147, 160.0)), 0u) << path->name;
+        EXPECT_EQ((AllocationsWhileStreaming<float, double>(4, 1.0)), 0u) << path->name;
+        EXPECT_EQ((AllocationsWhileStreaming<double, __int64>(1, 2.0)), 0u) << path->name;
     }
 }
 

@@ -73,7 +73,7 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
     if (!c.breakEvery)
         listings.push_back(static_cast<size_t>(c.branches));
     for (Path path : EngineTest::AvailablePaths()) {
-        const ResampleKernel::Function function = ResampleKernel::FunctionOf(path);
+        const ResampleKernel::Function function = path->function;
         if (!function)
             continue;
         for (size_t listed : listings) {
@@ -88,10 +88,10 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
             for (size_t s = 0; s < due.size(); ++s) {
                 const double expected = Expected(window, bank[due[s].branch], due[s].newest);
                 if (std::memcmp(&out[s], &expected, sizeof expected) != 0 && mismatches++ < 3)
-                    ADD_FAILURE() << ResampleKernel::NameOf(path) << " output " << s << ": " << out[s]
+                    ADD_FAILURE() << path->name << " output " << s << ": " << out[s]
                                   << " != " << expected;
             }
-            EXPECT_EQ(mismatches, 0u) << ResampleKernel::NameOf(path) << " " << c.name << ", " << listed << " listed";
+            EXPECT_EQ(mismatches, 0u) << path->name << " " << c.name << ", " << listed << " listed";
         }
     }
 }
@@ -112,16 +112,16 @@ TEST(KernelDueList, AFamilyBeyondTheListedOutputsFollowsTheRegularSchedule)
     // 12 + 5000). The stale entry after the list would continue the family 0, 1 (9 samples apart).
     std::vector<DueOutput> due{{3, 0}, {12, 0}, {21, 0}};
     for (Path path : EngineTest::AvailablePaths()) {
-        const ResampleKernel::Function function = ResampleKernel::FunctionOf(path);
+        const ResampleKernel::Function function = path->function;
         if (!function)
             continue;
         std::vector<double> out(3, -7.0);
         std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, taps, stride));
         function({window.data(), windowSize, branches, 1, taps, due.data(), 2, 3, 1, stride, out.data(),
                   scratch.data(), scratch.size()});
-        EXPECT_EQ(out[0], Expected(window, branch, 3)) << ResampleKernel::NameOf(path);
-        EXPECT_EQ(out[1], Expected(window, branch, 12)) << ResampleKernel::NameOf(path);
-        EXPECT_EQ(out[2], Expected(window, branch, 12 + stride)) << ResampleKernel::NameOf(path);
+        EXPECT_EQ(out[0], Expected(window, branch, 3)) << path->name;
+        EXPECT_EQ(out[1], Expected(window, branch, 12)) << path->name;
+        EXPECT_EQ(out[2], Expected(window, branch, 12 + stride)) << path->name;
     }
 }
 
@@ -145,17 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KernelDispatch, ChoosesTheWidestAvailablePathAndForcesOnlyAvailableOnes)
 {
     const Path best = ResampleKernel::Best();
-    EXPECT_TRUE(ResampleKernel::IsAvailable(Path::Plain));
-    EXPECT_TRUE(ResampleKernel::IsAvailable(Path::Sse2));
+    EXPECT_TRUE(ResampleKernel::IsAvailable(ResampleKernel::Plain()));
+    EXPECT_TRUE(ResampleKernel::IsAvailable(ResampleKernel::Named("sse2")));
     EXPECT_EQ(ResampleKernel::Active(), best);
-    for (Path path : ResampleKernel::kAllPaths) {
+    for (Path path : ResampleKernel::AllPaths()) {
         const Path before = ResampleKernel::Active();
         const bool forced = ResampleKernel::Force(path);
         EXPECT_EQ(forced, path <= best);
         EXPECT_EQ(ResampleKernel::Active(), forced ? path : before);
     }
     ResampleKernel::Force(best);
-    EXPECT_EQ(ResampleKernel::FunctionOf(Path::Plain), nullptr);
+    EXPECT_EQ(ResampleKernel::Plain()->function, nullptr);
 }
 
 } // namespace
