@@ -154,7 +154,11 @@ const std::vector<double>& Input()
     return input;
 }
 
-class ResampleRedesign : public ::testing::TestWithParam<std::tuple<Transition, When, Path>> {};
+class ResampleRedesign : public ::testing::TestWithParam<std::tuple<Transition, When, Path>>
+{
+protected:
+    void SetUp() override { EngineTest::SkipUnlessAvailable(std::get<2>(GetParam())); }
+};
 
 // Whatever the redesign creates or drops, the engine streams on: every path gives the plain path's
 // samples, the stream after the next Reset is the plain evaluation of the new filter, and nothing is
@@ -162,8 +166,6 @@ class ResampleRedesign : public ::testing::TestWithParam<std::tuple<Transition, 
 TEST_P(ResampleRedesign, StreamsOnLikeThePlainPathWithoutAllocating)
 {
     const auto& [transition, when, path] = GetParam();
-    if (!ResampleKernel::IsAvailable(path))
-        GTEST_SKIP() << "this CPU lacks " << path->name;
     const std::vector<double>& input = Input();
     RedesignRun plain;
     {
@@ -200,16 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<2>(info.param)->name;
     });
 
-class ResampleLongToShort : public ::testing::TestWithParam<Path> {};
+class ResampleLongToShort : public EngineTest::PerPath {};
 
 // After a Reset with a filter of 91924 taps, a filter of 52 taps keeps the phase of the long one: the
 // samples come out half the long filter late, passed through unchanged within rounding.
 TEST_P(ResampleLongToShort, KeepsTheDelayOfTheLongFilter)
 {
-    const Path path = GetParam();
-    if (!ResampleKernel::IsAvailable(path))
-        GTEST_SKIP() << "this CPU lacks " << path->name;
-    const EngineTest::ForcedPath forced(path);
+    const EngineTest::ForcedPath forced(GetParam());
     const std::vector<double> input(Input().begin(), Input().begin() + 50000);
     const RedesignRun run = RunTransition({"LongToShort", kLonger, kShort}, When::AfterReset, input);
     ASSERT_EQ(run.redesigned.output.size(), 4012u);
@@ -218,6 +217,6 @@ TEST_P(ResampleLongToShort, KeepsTheDelayOfTheLongFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ResampleLongToShort, ::testing::ValuesIn(ResampleKernel::AllPaths()),
-                         [](const ::testing::TestParamInfo<Path>& info) { return info.param->name; });
+                         EngineTest::PathName);
 
 } // namespace
