@@ -48,8 +48,6 @@ public:
 private:
     void PushHistory(TIn sample);
     void GrowHistory(size_t wanted);
-    // The branch that a truncated phase selects: reduced below L, 0 when negative.
-    int BranchOfPhase(int phase) const;
     // Whether the vectorised kernels take the filter: only engines with floating-point output stream,
     // and filters longer than the kernels' limit go sample by sample.
     bool KernelsApply() const;
@@ -64,16 +62,8 @@ private:
     // chunk computed together by the kernel from a double window of the history.
     size_t ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
                            size_t& dataInIndex);
-    // The outputs that a chunk brings, as the kernels take them.
-    struct DueList
-    {
-        size_t count;
-        size_t listed;
-        size_t regularFrom;
-        int32_t stride;
-    };
-    template <typename PhaseSteps>
-    DueList TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count);
+    // Pushes a chunk of input into the history ring and the window.
+    void PushChunk(const TIn* samples, size_t count);
     // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1;
     // 0 when a bound already shows that they are no more than limit.
     size_t CountOutputsDue(size_t inputCount, size_t limit) const;
