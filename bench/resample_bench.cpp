@@ -38,9 +38,14 @@ const Design kDesigns[] = {
 size_t g_inputBlock = 4096;
 size_t OutputBlock() { return 2 * g_inputBlock; }
 
+// The default run takes about a minute; the full sweep (--full 1) ten times as many samples, about nine
+// to thirteen minutes, beyond the 600 s that build/wine-run allows unless WINE_TIMEOUT raises it.
+constexpr size_t kDefaultSamples = 1000000;
+constexpr size_t kFullSweepSamples = 10000000;
+
 struct Options
 {
-    size_t samples = 10000000;
+    size_t samples = kDefaultSamples;
     int runs = 5;
     bool baseline = true;
     std::string ratio;  // only this L/M, when given
@@ -188,6 +193,11 @@ void BenchInput(const char* typeName, const Options& options)
             continue;
         CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
         const int nc = engine.m_numFiltCoeff;
+        // A group may take minutes: say what is being measured before its figures come.
+        std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d measuring %d runs of %s%zu paths ...\n", typeName, d.L, d.M,
+                    d.attenuation, d.percentPass, nc, options.runs, options.baseline ? "the baseline and " : "",
+                    options.paths.size());
+        std::fflush(stdout);
         const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
                                             static_cast<int>(engine.GetDecimationFactor()), nc, 0};
         const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
@@ -253,6 +263,8 @@ Options ParseOptions(int argc, char** argv)
         const std::string name = argv[i];
         if (name == "--samples")
             options.samples = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (name == "--full")
+            options.samples = std::atoi(argv[i + 1]) != 0 ? kFullSweepSamples : kDefaultSamples;
         else if (name == "--fastest")
             g_fastest = std::atoi(argv[i + 1]) != 0;
         else if (name == "--runs")
@@ -286,10 +298,14 @@ int main(int argc, char** argv)
     std::printf("%zu input samples per run in blocks of %zu, %s of %d runs, double output; best path %s\n",
                 options.samples, g_inputBlock, g_fastest ? "fastest" : "median", options.runs,
                 ResampleKernel::Best()->name);
+    if (options.samples < kFullSweepSamples)
+        std::printf("the full sweep: --full 1 (about nine to thirteen minutes; raise WINE_TIMEOUT beyond 600 s)\n");
+    std::fflush(stdout);
     for (ResampleKernel::Path path : options.paths) {
         g_peaks.push_back(PeakOf(path));
         std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n", path->name,
                     g_peaks.back() * 1e-9);
+        std::fflush(stdout);
     }
     BenchInput<short>("short", options);
     BenchInput<float>("float", options);
