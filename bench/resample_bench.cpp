@@ -38,9 +38,14 @@ const Design kDesigns[] = {
 size_t g_inputBlock = 4096;
 size_t OutputBlock() { return 2 * g_inputBlock; }
 
+// The default run takes about a minute; the full sweep (--full 1) ten times as many samples, about nine
+// to thirteen minutes, beyond the 600 s that build/wine-run allows unless WINE_TIMEOUT raises it.
+constexpr size_t kDefaultSamples = 1000000;
+constexpr size_t kFullSweepSamples = 10000000;
+
 struct Options
 {
-    size_t samples = 10000000;
+    size_t samples = kDefaultSamples;
     int runs = 5;
     bool baseline = true;
     std::string ratio;  // only this L/M, when given
@@ -151,24 +156,29 @@ double Representative(std::vector<double> seconds)
     return g_fastest ? *std::min_element(seconds.begin(), seconds.end()) : Median(std::move(seconds));
 }
 
-// Multiply-adds per second of independent products on cache-resident data; the scalar peak is the
-// SSE2 figure of one lane.
-double PeakOf(ResampleKernel::Path path)
+double PlainPeak()
 {
-    switch (path) {
-    case ResampleKernel::Path::Sse2:
-        return PeakSse2();
-    case ResampleKernel::Path::Avx2:
-        return PeakAvx2();
-    case ResampleKernel::Path::Avx512:
-        return PeakAvx512();
-    case ResampleKernel::Path::Plain:
-        break;
-    }
     return PeakSse2() / 2;
 }
 
-double g_peak[4];
+// Multiply-adds per second of independent products on cache-resident data, by path: the plain loop's
+// is the SSE2 figure of one lane. A path without a peak loop here shows no share of the peak.
+const struct
+{
+    const char* path;
+    double (*peak)();
+} kPeaks[] = {{"plain", &PlainPeak}, {"sse2", &PeakSse2}, {"avx2", &PeakAvx2}, {"avx512", &PeakAvx512}};
+
+double PeakOf(ResampleKernel::Path path)
+{
+    for (const auto& entry : kPeaks)
+        if (std::strcmp(entry.path, path->name) == 0)
+            return entry.peak();
+    return 0.0;
+}
+
+// The peaks of Options::paths, in that order.
+std::vector<double> g_peaks;
 
 template <typename TIn>
 void BenchInput(const char* typeName, const Options& options)
@@ -183,6 +193,11 @@ void BenchInput(const char* typeName, const Options& options)
             continue;
         CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
         const int nc = engine.m_numFiltCoeff;
+        // A group may take minutes: say what is being measured before its figures come.
+        std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d measuring %d runs of %s%zu paths ...\n", typeName, d.L, d.M,
+                    d.attenuation, d.percentPass, nc, options.runs, options.baseline ? "the baseline and " : "",
+                    options.paths.size());
+        std::fflush(stdout);
         const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
                                             static_cast<int>(engine.GetDecimationFactor()), nc, 0};
         const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
@@ -220,8 +235,8 @@ void BenchInput(const char* typeName, const Options& options)
             const double outputs = static_cast<double>(engineRun.outputs);
             const double macs = outputs * nc / engineTime;
             std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s (%3.0f%% of peak)", typeName,
-                        d.L, d.M, d.attenuation, d.percentPass, nc, ResampleKernel::NameOf(path),
-                        outputs / engineTime * 1e-6, macs * 1e-9, 100.0 * macs / g_peak[static_cast<int>(path)]);
+                        d.L, d.M, d.attenuation, d.percentPass, nc, path->name, outputs / engineTime * 1e-6,
+                        macs * 1e-9, g_peaks[p] > 0.0 ? 100.0 * macs / g_peaks[p] : 0.0);
             if (options.baseline)
                 std::printf("  x%6.2f  %s", plainTime / engineTime,
                             engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
@@ -234,9 +249,9 @@ void BenchInput(const char* typeName, const Options& options)
 
 ResampleKernel::Path PathNamed(const std::string& name)
 {
-    for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
-        if (name == ResampleKernel::NameOf(path) && ResampleKernel::IsAvailable(path))
-            return path;
+    const ResampleKernel::Path path = ResampleKernel::Named(name.c_str());
+    if (path && ResampleKernel::IsAvailable(path))
+        return path;
     std::fprintf(stderr, "unknown or unavailable path %s, using the best\n", name.c_str());
     return ResampleKernel::Best();
 }
@@ -248,6 +263,8 @@ Options ParseOptions(int argc, char** argv)
         const std::string name = argv[i];
         if (name == "--samples")
             options.samples = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (name == "--full")
+            options.samples = std::atoi(argv[i + 1]) != 0 ? kFullSweepSamples : kDefaultSamples;
         else if (name == "--fastest")
             g_fastest = std::atoi(argv[i + 1]) != 0;
         else if (name == "--runs")
@@ -266,7 +283,7 @@ Options ParseOptions(int argc, char** argv)
             options.paths.push_back(PathNamed(argv[i + 1]));
     }
     if (options.paths.empty()) {
-        for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
+        for (ResampleKernel::Path path : ResampleKernel::AllPaths())
             if (ResampleKernel::IsAvailable(path))
                 options.paths.push_back(path);
     }
@@ -280,11 +297,15 @@ int main(int argc, char** argv)
     const Options options = ParseOptions(argc, argv);
     std::printf("%zu input samples per run in blocks of %zu, %s of %d runs, double output; best path %s\n",
                 options.samples, g_inputBlock, g_fastest ? "fastest" : "median", options.runs,
-                ResampleKernel::NameOf(ResampleKernel::Best()));
+                ResampleKernel::Best()->name);
+    if (options.samples < kFullSweepSamples)
+        std::printf("the full sweep: --full 1 (about nine to thirteen minutes; raise WINE_TIMEOUT beyond 600 s)\n");
+    std::fflush(stdout);
     for (ResampleKernel::Path path : options.paths) {
-        g_peak[static_cast<int>(path)] = PeakOf(path);
-        std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n",
-                    ResampleKernel::NameOf(path), g_peak[static_cast<int>(path)] * 1e-9);
+        g_peaks.push_back(PeakOf(path));
+        std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n", path->name,
+                    g_peaks.back() * 1e-9);
+        std::fflush(stdout);
     }
     BenchInput<short>("short", options);
     BenchInput<float>("float", options);

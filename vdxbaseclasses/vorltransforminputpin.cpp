@@ -35,11 +35,15 @@ HRESULT CVorlTransformInputPin::CheckMediaType(const CMediaType* pmt)
 HRESULT CVorlTransformInputPin::SetMediaType(const CMediaType* pmt)
 {
     // The framework pin's own work (copy and attachment) happens only while stopped; the filter hears
-    // of the type in any state.
-    CVorlInputPin::SetMediaType(pmt);
+    // of the type in any state. A type the filter cannot take is reported, so that a connection or a
+    // type change it refused is not taken for a success.
+    const BOOL bStopped = IsStopped();
+    const HRESULT hrOwn = CVorlInputPin::SetMediaType(pmt);
     m_pTransformFilter->CheckInputType(pmt);
-    m_pTransformFilter->SetMediaType(PINDIR_INPUT, pmt);
-    return S_OK;
+    const HRESULT hrFilter = m_pTransformFilter->SetMediaType(PINDIR_INPUT, pmt);
+    if (bStopped && FAILED(hrOwn))
+        return hrOwn;
+    return FAILED(hrFilter) ? hrFilter : S_OK;
 }
 
 HRESULT CVorlTransformInputPin::CheckConnect(IPin* pPin)

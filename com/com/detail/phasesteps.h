@@ -5,6 +5,14 @@
 #include <cmath>
 #include <cstdint>
 
+// The branch that a truncated phase selects: reduced below the number of branches, 0 when negative.
+inline int32_t BranchOfPhase(int32_t phase, int32_t numBranches)
+{
+    while (phase >= numBranches)
+        phase -= numBranches;
+    return phase < 0 ? 0 : phase;
+}
+
 // The steps in double, as they are defined.
 class CDoublePhaseSteps
 {
@@ -17,13 +25,7 @@ public:
     // The double steps are not known to be exact: nothing is regular.
     bool Regular() const { return false; }
     bool OutputDue() const { return m_L > m_phase; }
-    int32_t Branch() const
-    {
-        int branch = static_cast<int>(m_phase);
-        while (branch >= m_numBranches)
-            branch -= m_numBranches;
-        return branch < 0 ? 0 : branch;
-    }
+    int32_t Branch() const { return BranchOfPhase(static_cast<int32_t>(m_phase), m_numBranches); }
     void AfterOutput() { m_phase += m_M; }
     void AfterInput() { m_phase -= m_L; }
     double Phase() const { return m_phase; }
@@ -35,7 +37,7 @@ private:
     double m_phase;
     double m_L;
     double m_M;
-    int m_numBranches;
+    int32_t m_numBranches;
 };
 
 // The same steps in integers of 2^-bits. Valid when M is integral and the phase a multiple of 2^-bits
@@ -64,15 +66,17 @@ public:
         : m_phase(static_cast<int64_t>(std::ldexp(phase, bits))),
           m_L(static_cast<int64_t>(interpolationFactor) << bits),
           m_M(static_cast<int64_t>(decimationFactor) << bits),
-          m_bits(bits)
+          m_bits(bits),
+          m_numBranches(interpolationFactor)
     {
     }
 
     // Exact steps with integral M repeat every L outputs once the phase is no longer negative.
     bool Regular() const { return m_phase >= 0; }
     bool OutputDue() const { return m_L > m_phase; }
-    // Below L whenever an output is due; a negative phase selects branch 0.
-    int32_t Branch() const { return m_phase < 0 ? 0 : static_cast<int32_t>(m_phase >> m_bits); }
+    // Whenever an output is due the phase is below L, so that its truncation fits; the shift truncates a
+    // negative phase downwards, which selects branch 0 all the same.
+    int32_t Branch() const { return BranchOfPhase(static_cast<int32_t>(m_phase >> m_bits), m_numBranches); }
     void AfterOutput() { m_phase += m_M; }
     void AfterInput() { m_phase -= m_L; }
     double Phase() const { return std::ldexp(static_cast<double>(m_phase), -m_bits); }
@@ -92,4 +96,5 @@ private:
     int64_t m_L;
     int64_t m_M;
     int m_bits;
+    int32_t m_numBranches;
 };

@@ -1,5 +1,6 @@
 #include "com/com/detail/resample.h"
 
+#include "com/com/detail/chunkschedule.h"
 #include "com/com/detail/phasesteps.h"
 #include "tools/common/diagnostics/vorlexception.h"
 
@@ -53,27 +54,44 @@ int CResample<TOut, TIn>::InitFilter(int interpolationFactor, double decimationF
 
     GrowHistory(std::max<size_t>(2 * static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(m_minHistorySize)));
     DesignFilterBank(m_interpolationFactor, design.designFactor, design.beta);
-    PrepareWindow();
+    FitKernelStorage();
     return m_numFiltCoeff;
 }
 
 template <typename TOut, typename TIn>
-void CResample<TOut, TIn>::PrepareWindow()
+bool CResample<TOut, TIn>::KernelsApply() const
 {
-    m_branchTaps.clear();
-    for (const std::vector<double>& branch : m_filterCoeffs)
-        m_branchTaps.push_back(branch.data());
-    // Engines with integer output never stream; the kernels need no storage for them.
-    if (!std::is_floating_point_v<TOut> || m_numFiltCoeff > kMaxKernelTaps) {
-        std::vector<double>().swap(m_window);
-        std::vector<double>().swap(m_kernelScratch);
-        return;
-    }
-    const size_t windowSize = static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize;
-    m_window.assign(windowSize + ResampleKernel::kLanePadding, 0.0);
+    return std::is_floating_point_v<TOut> && m_numFiltCoeff <= kMaxKernelTaps;
+}
+
+namespace {
+
+// Exactly count zeros, reallocated only when the count changes; count 0 frees the storage.
+template <typename T>
+void FitStorage(std::vector<T>& storage, size_t count)
+{
+    if (storage.size() != count)
+        std::vector<T>(count).swap(storage);
+}
+
+} // namespace
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::FitKernelStorage()
+{
+    const bool apply = KernelsApply();
+    const size_t windowSize = apply ? static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize : 0;
     const double stride = std::min<double>(m_decimationFactor, ResampleKernel::kMaxLaneStride);
-    m_kernelScratch.assign(
-        ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff), static_cast<size_t>(stride)), 0.0);
+    const size_t outputs = apply ? m_outRingBuffer.GetCapacity() : 0;
+    FitStorage(m_branchTaps, apply ? m_filterCoeffs.size() : 0);
+    for (size_t branch = 0; branch < m_branchTaps.size(); ++branch)
+        m_branchTaps[branch] = m_filterCoeffs[branch].data();
+    FitStorage(m_window, apply ? windowSize + ResampleKernel::kLanePadding : 0);
+    FitStorage(m_kernelScratch, apply ? ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff),
+                                                                    static_cast<size_t>(stride))
+                                      : 0);
+    FitStorage(m_dueOutputs, outputs);
+    FitStorage(m_dueResults, outputs);
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
@@ -108,10 +126,7 @@ void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, do
     m_outputLimit = outputLimit;
     std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
     m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
-    if (!m_window.empty()) {
-        m_dueOutputs.resize(m_outRingBuffer.GetCapacity());
-        m_dueResults.resize(m_outRingBuffer.GetCapacity());
-    }
+    FitKernelStorage();
     m_phase = (m_numFiltCoeff * 0.5 + startOffset) * m_interpolationFactor;
 }
 
@@ -181,7 +196,7 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
 
     // The block that reaches the limit goes sample by sample, keeping only what can be delivered.
     const ResampleKernel::Function kernel =
-        m_window.empty() || !allStorable ? nullptr : ResampleKernel::FunctionOf(ResampleKernel::Active());
+        !KernelsApply() || !allStorable ? nullptr : ResampleKernel::Active()->function;
     producedNow = kernel ? ProduceByKernel(kernel, dataIn, dataInSize, dataInIndex)
                          : ProduceSampleBySample(dataIn, dataInSize, dataInIndex, allStorable ? SIZE_MAX : storable);
     VORL_CHECK_AT_LINE(dataInIndex == dataInSize, kInputConsumedCheckLine);
@@ -242,13 +257,17 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
             if (++slot == m_historySize)
                 slot = 0;
         }
+        PushChunk(dataIn + dataInIndex, chunk);
+        // The outputs due, with the steps of the sample-by-sample loop on a copy of the phase.
         DueList due{};
         if (fixedPoint) {
             CFixedPointPhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor, bits);
-            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
+            due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
+            m_phase = steps.Phase();
         } else {
             CDoublePhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor);
-            due = TakeChunk(steps, dataIn + dataInIndex, chunk);
+            due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
+            m_phase = steps.Phase();
         }
         dataInIndex += chunk;
         // Double results go straight into the ring where its free slots lie in one run.
@@ -278,16 +297,13 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
     return produced;
 }
 
-// Pushes the chunk into the history and the window and lists the outputs it brings, with the steps of
-// PushHistory and of the sample-by-sample loop on local copies of the state. The outputs due are at
-// most what the ring has room for: checked before anything was consumed.
+// The chunk into the history, as PushHistory would put it, and converted to double after the nc - 1
+// samples before it in the window. History and window in separate passes, each a plain copy or
+// conversion. Of a chunk longer than the history only the samples that stay in it are copied: the
+// others would be overwritten within it.
 template <typename TOut, typename TIn>
-template <typename PhaseSteps>
-typename CResample<TOut, TIn>::DueList CResample<TOut, TIn>::TakeChunk(PhaseSteps& steps, const TIn* samples,
-                                                                      size_t count)
+void CResample<TOut, TIn>::PushChunk(const TIn* samples, size_t count)
 {
-    // History and window in separate passes, each a plain copy or conversion. Of a chunk longer than the
-    // history only the samples that stay in it are copied: the others would be overwritten within it.
     TIn* const historySlots = m_inHistory.data();
     const size_t historySize = static_cast<size_t>(m_historySize);
     const size_t overwritten = count > historySize ? count - historySize : 0;
@@ -300,63 +316,17 @@ typename CResample<TOut, TIn>::DueList CResample<TOut, TIn>::TakeChunk(PhaseStep
             writeIndex = 0;
         done += run;
     }
+    m_historyWriteIndex = writeIndex;
     double* const window = m_window.data() + (m_numFiltCoeff - 1);
     for (size_t i = 0; i < count; ++i)
         window[i] = static_cast<double>(samples[i]);
-
-    ResampleKernel::DueOutput* const dueOutputs = m_dueOutputs.data();
-    const size_t L = static_cast<size_t>(m_interpolationFactor);
-    const int32_t end = m_numFiltCoeff - 1 + static_cast<int32_t>(count);
-    DueList due{0, 0, SIZE_MAX, 0};
-    bool listedAll = true;
-    for (int32_t newest = m_numFiltCoeff - 1; newest < end; ++newest) {
-        while (steps.OutputDue()) {
-            if (due.regularFrom == SIZE_MAX && steps.Regular()) {
-                due.regularFrom = due.count;
-                due.stride = static_cast<int32_t>(steps.Stride());
-            }
-            dueOutputs[due.count++] = {newest, steps.Branch()};
-            steps.AfterOutput();
-        }
-        steps.AfterInput();
-        // A regular schedule repeats every L outputs, stride samples later: the rest of the chunk follows
-        // from the last L outputs, and the phase from the number of steps. Those outputs are counted,
-        // not listed.
-        if (due.regularFrom != SIZE_MAX && due.count >= due.regularFrom + L && newest + 1 < end) {
-            const ResampleKernel::DueOutput* const lastPeriod = dueOutputs + due.count - L;
-            // Whole periods while the last output of one still lies in the chunk, then the part of a period.
-            const size_t periods = static_cast<size_t>((end - 1 - lastPeriod[L - 1].newest) / due.stride);
-            const int32_t shift = static_cast<int32_t>(periods + 1) * due.stride;
-            size_t part = 0;
-            while (part < L && lastPeriod[part].newest + shift < end)
-                ++part;
-            listedAll = false;
-            due.listed = due.count;
-            due.count += periods * L + part;
-            steps.Skip(periods * L + part, static_cast<size_t>(end - newest - 1));
-            break;
-        }
-    }
-    if (listedAll)
-        due.listed = due.count;
-    m_historyWriteIndex = writeIndex;
-    m_phase = steps.Phase();
-    return due;
-}
-
-template <typename TOut, typename TIn>
-int CResample<TOut, TIn>::BranchOfPhase(int phase) const
-{
-    const int numBranches = static_cast<int>(m_filterCoeffs.size());
-    while (phase >= numBranches)
-        phase -= numBranches;
-    return phase < 0 ? 0 : phase;
 }
 
 template <typename TOut, typename TIn>
 TOut CResample<TOut, TIn>::FilterOutputSample(int phase)
 {
-    const std::vector<double>& taps = m_filterCoeffs[BranchOfPhase(phase)];
+    const int32_t numBranches = static_cast<int32_t>(m_filterCoeffs.size());
+    const std::vector<double>& taps = m_filterCoeffs[BranchOfPhase(phase, numBranches)];
 
     double acc = 0.0;
     for (int k = 0; k < m_numFiltCoeff; ++k) {

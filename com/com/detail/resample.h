@@ -48,10 +48,13 @@ public:
 private:
     void PushHistory(TIn sample);
     void GrowHistory(size_t wanted);
-    // The branch that a truncated phase selects: reduced below L, 0 when negative.
-    int BranchOfPhase(int phase) const;
-    // Sizes the double window for the vectorised kernels, or drops it for filters too long for them.
-    void PrepareWindow();
+    // Whether the vectorised kernels take the filter: only engines with floating-point output stream,
+    // and filters longer than the kernels' limit go sample by sample.
+    bool KernelsApply() const;
+    // Sizes the kernels' working storage for the filter and the output ring, or frees all of it where
+    // the kernels do not apply. Called by InitFilter and Reset, the only calls that change what it
+    // depends on, so that the storage always fits and streaming never allocates.
+    void FitKernelStorage();
     // The main loop sample by sample, each output by FilterOutputSample from the history ring; only the
     // first storable outputs are computed and kept (the rest lie beyond the output limit).
     size_t ProduceSampleBySample(const TIn* dataIn, size_t dataInSize, size_t& dataInIndex, size_t storable);
@@ -59,16 +62,8 @@ private:
     // chunk computed together by the kernel from a double window of the history.
     size_t ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
                            size_t& dataInIndex);
-    // The outputs that a chunk brings, as the kernels take them.
-    struct DueList
-    {
-        size_t count;
-        size_t listed;
-        size_t regularFrom;
-        int32_t stride;
-    };
-    template <typename PhaseSteps>
-    DueList TakeChunk(PhaseSteps& steps, const TIn* samples, size_t count);
+    // Pushes a chunk of input into the history ring and the window.
+    void PushChunk(const TIn* samples, size_t count);
     // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1;
     // 0 when a bound already shows that they are no more than limit.
     size_t CountOutputsDue(size_t inputCount, size_t limit) const;
@@ -96,7 +91,7 @@ private:
     size_t m_numOutProduced = 0;
     size_t m_numOutDelivered = 0;
 
-    // Working storage of the vectorised kernels, sized by InitFilter and Reset.
+    // Working storage of the vectorised kernels, all of it sized or freed by FitKernelStorage.
     std::vector<const double*> m_branchTaps;
     std::vector<double> m_window;                        // nc - 1 samples of history, then a chunk of input
     std::vector<double> m_kernelScratch;

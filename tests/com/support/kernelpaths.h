@@ -1,19 +1,55 @@
-// The kernel paths that this machine can run, and forcing one for the length of a test.
+// The kernel paths as a parameter of the engine's tests: one instance per path, named by it, and a path
+// this CPU lacks skipped visibly; forcing a path for the length of a test.
 #pragma once
 
 #include "com/com/detail/kernel/resamplekernel.h"
 
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
 #include <vector>
+
+namespace ResampleKernel {
+
+// Test messages name the path.
+inline void PrintTo(Path path, std::ostream* os)
+{
+    *os << path->name;
+}
+
+} // namespace ResampleKernel
 
 namespace EngineTest {
 
-inline std::vector<ResampleKernel::Path> AvailablePaths()
+// The paths with a kernel function, for the kernels' own tests.
+inline std::vector<ResampleKernel::Path> VectorPaths()
 {
     std::vector<ResampleKernel::Path> paths;
-    for (ResampleKernel::Path path : ResampleKernel::kAllPaths)
-        if (ResampleKernel::IsAvailable(path))
+    for (ResampleKernel::Path path : ResampleKernel::AllPaths())
+        if (path->function)
             paths.push_back(path);
     return paths;
+}
+
+// Called in a test or its SetUp: the body does not run where this CPU lacks the path.
+inline void SkipUnlessAvailable(ResampleKernel::Path path)
+{
+    if (!ResampleKernel::IsAvailable(path))
+        GTEST_SKIP() << "this CPU lacks " << path->name;
+}
+
+// A test with one instance per path; see PathName.
+class PerPath : public ::testing::TestWithParam<ResampleKernel::Path>
+{
+protected:
+    void SetUp() override { SkipUnlessAvailable(GetParam()); }
+};
+
+// Names the instances of a PerPath test by their path.
+inline std::string PathName(const ::testing::TestParamInfo<ResampleKernel::Path>& info)
+{
+    return info.param->name;
 }
 
 class ForcedPath

@@ -64,10 +64,10 @@ long ReportNullPointer(const wchar_t* pointerText, const char* function, const c
 
 #define VORL_THROW(message) VORL_THROW_AT_LINE(message, __LINE__)
 
-#define VORL_CHECK_HR_AT_LINE(hr, line)                                                      \
-    do {                                                                                     \
-        const long vorlCheckedHr = (hr);                                                  \
-        if (__builtin_expect(vorlCheckedHr < 0, 0))                                          \
+#define VORL_CHECK_HR_AT_LINE(hr, line)                                                               \
+    do {                                                                                              \
+        const long vorlCheckedHr = (hr);                                                              \
+        if (__builtin_expect(vorlCheckedHr < 0, 0))                                                   \
             ::Vorlane::Exception::ThrowFromCode(vorlCheckedHr, VORL_FUNCTION_NAME, __FILE__, (line)); \
     } while (0)
 

@@ -3,7 +3,10 @@
 
 #include "com/com/detail/kernel/isaavx2.h"
 
-void ResampleKernel::ComputeAvx2(const Job& job)
+// Listed with the other paths in resamplekernel.cpp.
+namespace ResampleKernel {
+void ComputeAvx2(const Job& job)
 {
     ComputeWith<Avx2>(job);
 }
+} // namespace ResampleKernel

@@ -3,7 +3,10 @@
 
 #include "com/com/detail/kernel/isaavx512.h"
 
-void ResampleKernel::ComputeAvx512(const Job& job)
+// Listed with the other paths in resamplekernel.cpp.
+namespace ResampleKernel {
+void ComputeAvx512(const Job& job)
 {
     ComputeWith<Avx512>(job);
 }
+} // namespace ResampleKernel

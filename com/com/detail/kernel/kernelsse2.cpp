@@ -3,7 +3,10 @@
 
 #include "com/com/detail/kernel/isasse2.h"
 
-void ResampleKernel::ComputeSse2(const Job& job)
+// Listed with the other paths in resamplekernel.cpp.
+namespace ResampleKernel {
+void ComputeSse2(const Job& job)
 {
     ComputeWith<Sse2>(job);
 }
+} // namespace ResampleKernel

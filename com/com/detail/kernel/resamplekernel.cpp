@@ -1,21 +1,46 @@
 #include "com/com/detail/kernel/resamplekernel.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace ResampleKernel {
 
-Path Best();
+// The functions of the instruction sets, each in its own translation unit compiled for its set.
+void ComputeSse2(const Job& job);
+void ComputeAvx2(const Job& job);
+void ComputeAvx512(const Job& job);
 
 namespace {
 
+// The paths in the order of preference: a wider one after a narrower one. A new instruction set is
+// one row here and one file for its function.
+const Implementation kImplementations[] = {
+    {"plain", nullptr, [] { return true; }},
+    {"sse2", &ComputeSse2, [] { return true; }},  // every x86-64 processor has it
+    {"avx2", &ComputeAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"avx512", &ComputeAvx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+};
+
+// Whether each path runs here, found once: the CPU's features are read before the first check.
+const std::vector<bool>& Supported()
+{
+    static const std::vector<bool> supported = [] {
+        __builtin_cpu_init();
+        std::vector<bool> flags;
+        for (const Implementation& implementation : kImplementations)
+            flags.push_back(implementation.supported());
+        return flags;
+    }();
+    return supported;
+}
+
 Path DetectBest()
 {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return Path::Avx512;
-    if (__builtin_cpu_supports("avx2"))
-        return Path::Avx2;
-    return Path::Sse2;
+    Path best = &kImplementations[0];
+    for (Path path : AllPaths())
+        if (IsAvailable(path))
+            best = path;
+    return best;
 }
 
 // Chosen once, at the first use.
@@ -27,15 +52,39 @@ std::atomic<Path>& ActivePath()
 
 } // namespace
 
-Path Best()
+const std::vector<Path>& AllPaths()
 {
-    static const Path best = DetectBest();
-    return best;
+    static const std::vector<Path> paths = [] {
+        std::vector<Path> list;
+        for (const Implementation& implementation : kImplementations)
+            list.push_back(&implementation);
+        return list;
+    }();
+    return paths;
+}
+
+Path Named(const char* name)
+{
+    for (Path path : AllPaths())
+        if (std::strcmp(path->name, name) == 0)
+            return path;
+    return nullptr;
+}
+
+Path Plain()
+{
+    return &kImplementations[0];
 }
 
 bool IsAvailable(Path path)
 {
-    return path <= Best();
+    return Supported()[static_cast<size_t>(path - kImplementations)];
+}
+
+Path Best()
+{
+    static const Path best = DetectBest();
+    return best;
 }
 
 Path Active()
@@ -49,36 +98,6 @@ bool Force(Path path)
         return false;
     ActivePath().store(path, std::memory_order_relaxed);
     return true;
-}
-
-Function FunctionOf(Path path)
-{
-    switch (path) {
-    case Path::Sse2:
-        return &ComputeSse2;
-    case Path::Avx2:
-        return &ComputeAvx2;
-    case Path::Avx512:
-        return &ComputeAvx512;
-    case Path::Plain:
-        break;
-    }
-    return nullptr;
-}
-
-const char* NameOf(Path path)
-{
-    switch (path) {
-    case Path::Plain:
-        return "plain";
-    case Path::Sse2:
-        return "sse2";
-    case Path::Avx2:
-        return "avx2";
-    case Path::Avx512:
-        return "avx512";
-    }
-    return "?";
 }
 
 } // namespace ResampleKernel

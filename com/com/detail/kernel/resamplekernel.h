@@ -5,13 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ResampleKernel {
-
-// Plain: the engine's own sample-by-sample loop over its history ring. The others work on a window of the
-// history converted to double and compute many outputs at once, one per SIMD lane.
-enum class Path { Plain, Sse2, Avx2, Avx512 };
-constexpr Path kAllPaths[] = {Path::Plain, Path::Sse2, Path::Avx2, Path::Avx512};
 
 // An output due in a window: the index of its newest sample and its branch.
 struct DueOutput
@@ -62,20 +58,32 @@ struct Job
 
 using Function = void (*)(const Job&);
 
+// A way of computing the outputs: the name that tests and the benchmark show, the function (nullptr for
+// the plain path, the engine's own sample-by-sample loop over its history ring; the others work on a
+// window of the history converted to double and compute many outputs at once, one per SIMD lane) and
+// whether this CPU has the instructions it needs.
+struct Implementation
+{
+    const char* name;
+    Function function;
+    bool (*supported)();
+};
+
+// A path is its entry in the list of all paths; paths compare by their place in it.
+using Path = const Implementation*;
+
+// Every path, the plain one first, then the vectorised ones from the narrowest to the widest.
+const std::vector<Path>& AllPaths();
+// The path of that name, nullptr for none.
+Path Named(const char* name);
+Path Plain();
+
 bool IsAvailable(Path path);
+// The widest path this CPU supports.
 Path Best();
 // The path in use: Best() unless a test or the benchmark has forced one.
 Path Active();
 // Forces an available path (true) or refuses an unavailable one (false, nothing changes).
 bool Force(Path path);
-// The vectorised paths' functions; nullptr for Plain.
-Function FunctionOf(Path path);
-
-const char* NameOf(Path path);
-
-// The functions of the instruction sets, one translation unit each.
-void ComputeSse2(const Job& job);
-void ComputeAvx2(const Job& job);
-void ComputeAvx512(const Job& job);
 
 } // namespace ResampleKernel

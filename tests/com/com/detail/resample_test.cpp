@@ -1,6 +1,7 @@
 #include "com/com/detail/resample.h"
 
 #include "tests/com/support/allocationcounter.h"
+#include "tests/com/support/bitidentical.h"
 #include "tests/com/support/checkfailure.h"
 #include "tests/com/support/designparameters.h"
 #include "tests/com/support/enginestream.h"
@@ -10,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace {
 
+using EngineTest::ExpectBitIdentical;
 using EngineTest::ExpectCheckFailure;
 using EngineTest::ExpectExplainedCheckFailure;
 
@@ -228,22 +232,46 @@ const ExactCase kExactCases[] = {
     {7, 1, 30, 0.7, -400},  {1, 3, 140, 0.99, 0},   {11, 13, 25, 0.95, 5},
 };
 
-template <typename Pair>
-class ResampleExactness : public ::testing::Test {};
+template <typename T>
+const char* SampleTypeName()
+{
+    if constexpr (std::is_same_v<T, char>)
+        return "char";
+    else if constexpr (std::is_same_v<T, short>)
+        return "short";
+    else if constexpr (std::is_same_v<T, int>)
+        return "int";
+    else if constexpr (std::is_same_v<T, __int64>)
+        return "__int64";
+    else if constexpr (std::is_same_v<T, float>)
+        return "float";
+    else
+        return "double";
+}
 
 using OutputCapablePairs =
-    ::testing::Types<std::pair<float, char>, std::pair<float, short>, std::pair<float, int>,
-                     std::pair<float, __int64>, std::pair<float, float>, std::pair<float, double>,
-                     std::pair<double, char>, std::pair<double, short>, std::pair<double, int>,
-                     std::pair<double, __int64>, std::pair<double, float>, std::pair<double, double>>;
-TYPED_TEST_SUITE(ResampleExactness, OutputCapablePairs);
+    std::tuple<std::pair<float, char>, std::pair<float, short>, std::pair<float, int>, std::pair<float, __int64>,
+               std::pair<float, float>, std::pair<float, double>, std::pair<double, char>, std::pair<double, short>,
+               std::pair<double, int>, std::pair<double, __int64>, std::pair<double, float>, std::pair<double, double>>;
 
-template <typename TOut>
-void ExpectBitIdentical(const std::vector<TOut>& actual, const std::vector<TOut>& expected,
-                        const ::testing::Message& what);
+// Calls body with a std::pair<TOut, TIn> for each pair of types that streams, under a trace naming it.
+template <typename Body>
+void ForEachOutputCapablePair(Body&& body)
+{
+    const auto one = [&body](auto pair) {
+        using Pair = decltype(pair);
+        SCOPED_TRACE(std::string(SampleTypeName<typename Pair::first_type>()) + " from " +
+                     SampleTypeName<typename Pair::second_type>());
+        body(pair);
+    };
+    std::apply([&one](auto... pairs) { (one(pairs), ...); }, OutputCapablePairs{});
+}
+
+// One instance per path, each for every pair of types.
+class ResampleExactness : public EngineTest::PerPath {};
 
 template <typename TOut, typename TIn>
-void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
+void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed, ResampleKernel::Path path)
 {
     using EngineTest::Split;
     CResample<TOut, TIn> engine(c.L, c.M, c.attenuation, c.percentPass);
@@ -258,33 +286,15 @@ void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed)
     // written in place and results copied around the wrap both occur.
     const struct { Split split; size_t outBlock; size_t maxOut; } runs[] = {
         {Split::SingleSamples, 3, 16384}, {Split::RandomSizes, 61, 1024}, {Split::OneBlock, 16384, 16384}};
-    for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
-        const EngineTest::ForcedPath forced(path);
-        for (const auto& run : runs) {
-            engine.Reset(run.maxOut, expected.size(), c.startQuarters / 4.0);
-            const std::vector<TOut> streamed = EngineTest::Stream(
-                engine, input, EngineTest::BlockSizes(run.split, input.size(), 97, seed), run.outBlock);
-            ASSERT_EQ(streamed.size(), expected.size());
-            ExpectBitIdentical(streamed, expected, ::testing::Message()
-                                                       << "L " << c.L << " M " << c.M << " split "
-                                                       << static_cast<int>(run.split) << " path "
-                                                       << ResampleKernel::NameOf(path));
-        }
+    const EngineTest::ForcedPath forced(path);
+    for (const auto& run : runs) {
+        engine.Reset(run.maxOut, expected.size(), c.startQuarters / 4.0);
+        const std::vector<TOut> streamed = EngineTest::Stream(
+            engine, input, EngineTest::BlockSizes(run.split, input.size(), 97, seed), run.outBlock);
+        ASSERT_EQ(streamed.size(), expected.size());
+        ExpectBitIdentical(streamed, expected, ::testing::Message() << "L " << c.L << " M " << c.M << " split "
+                                                                    << static_cast<int>(run.split));
     }
-}
-
-// Bit for bit: the same products added in the same order.
-template <typename TOut>
-void ExpectBitIdentical(const std::vector<TOut>& actual, const std::vector<TOut>& expected,
-                        const ::testing::Message& what)
-{
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    size_t mismatches = 0;
-    for (size_t m = 0; m < expected.size(); ++m) {
-        if (std::memcmp(&actual[m], &expected[m], sizeof(TOut)) != 0 && mismatches++ < 3)
-            ADD_FAILURE() << "output " << m << ": " << actual[m] << " != " << expected[m] << ", " << what;
-    }
-    EXPECT_EQ(mismatches, 0u) << what;
 }
 
 // Streams the input in random blocks, redesigning the filter after the first half: the second filter
@@ -306,32 +316,37 @@ std::vector<TOut> StreamWithRedesign(const ExactCase& first, const ExactCase& se
     return output;
 }
 
-TYPED_TEST(ResampleExactness, EveryBlockSplitGivesThePlainEvaluationBitForBit)
+TEST_P(ResampleExactness, EveryBlockSplitGivesThePlainEvaluationBitForBit)
 {
-    using TOut = typename TypeParam::first_type;
-    using TIn = typename TypeParam::second_type;
-    unsigned seed = 1;
-    for (const ExactCase& c : kExactCases)
-        ExpectStreamsMatchThePlainEvaluation<TOut, TIn>(c, seed++);
+    ForEachOutputCapablePair([this](auto pair) {
+        unsigned seed = 1;
+        for (const ExactCase& c : kExactCases)
+            ExpectStreamsMatchThePlainEvaluation<typename decltype(pair)::first_type,
+                                                 typename decltype(pair)::second_type>(c, seed++, GetParam());
+    });
 }
 
-TYPED_TEST(ResampleExactness, RandomFactorPairsGiveThePlainEvaluationBitForBit)
+TEST_P(ResampleExactness, RandomFactorPairsGiveThePlainEvaluationBitForBit)
 {
-    using TOut = typename TypeParam::first_type;
-    using TIn = typename TypeParam::second_type;
-    std::mt19937 random(77);
-    std::uniform_int_distribution<int> factor(1, 24);
-    std::uniform_int_distribution<int> quarters(-8, 8);
-    for (unsigned i = 0; i < 6; ++i)
-        ExpectStreamsMatchThePlainEvaluation<TOut, TIn>({factor(random), factor(random), 50, 0.8, quarters(random)},
-                                                        100 + i);
+    ForEachOutputCapablePair([this](auto pair) {
+        std::mt19937 random(77);
+        std::uniform_int_distribution<int> factor(1, 24);
+        std::uniform_int_distribution<int> quarters(-8, 8);
+        for (unsigned i = 0; i < 6; ++i)
+            ExpectStreamsMatchThePlainEvaluation<typename decltype(pair)::first_type,
+                                                 typename decltype(pair)::second_type>(
+                {factor(random), factor(random), 50, 0.8, quarters(random)}, 100 + i, GetParam());
+    });
 }
 
 // A start far before the first sample makes the schedule regular within the first sample after the
 // warm-up, after a burst of outputs: blocks that end one, two, ... samples later must come out exactly,
 // also when fewer than a period of regular outputs falls into the sample before the block's last one.
-TEST(ResampleRegularStart, BlocksEndingJustAfterTheScheduleBecomesRegular)
+class ResampleRegularStart : public EngineTest::PerPath {};
+
+TEST_P(ResampleRegularStart, BlocksEndingJustAfterTheScheduleBecomesRegular)
 {
+    const EngineTest::ForcedPath forced(GetParam());
     const ExactCase cases[] = {{5, 2, 60, 0.8, -400}, {7, 3, 50, 0.8, -300}, {9, 4, 40, 0.8, -200}};
     for (const ExactCase& c : cases) {
         CResample<double, double> engine(c.L, c.M, c.attenuation, c.percentPass);
@@ -341,22 +356,20 @@ TEST(ResampleRegularStart, BlocksEndingJustAfterTheScheduleBecomesRegular)
         const std::vector<double> input = EngineTest::RandomSamples<double>(1500 + engine.m_numFiltCoeff, 5);
         const std::vector<double> expected = PlainResampler::Resample<double>(engine.GetFilterCoeffs(), timing, input);
         const size_t warm = static_cast<size_t>(engine.m_numFiltCoeff / 2);
-        for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
-            const EngineTest::ForcedPath forced(path);
-            for (size_t first = 1; first <= 8; ++first) {
-                engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
-                ExpectBitIdentical(EngineTest::Stream(engine, input, {warm + first, input.size()}, 16384), expected,
-                                   ::testing::Message() << "L " << c.L << " M " << c.M << " first block " << warm + first
-                                                        << " path " << ResampleKernel::NameOf(path));
-            }
+        for (size_t first = 1; first <= 8; ++first) {
+            engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
+            ExpectBitIdentical(EngineTest::Stream(engine, input, {warm + first, input.size()}, 16384), expected,
+                               ::testing::Message() << "L " << c.L << " M " << c.M << " first block " << warm + first);
         }
     }
 }
 
-TYPED_TEST(ResampleExactness, EveryPathFollowsARedesignInMidStreamLikeThePlainPath)
+INSTANTIATE_TEST_SUITE_P(Paths, ResampleRegularStart, ::testing::ValuesIn(ResampleKernel::AllPaths()),
+                         EngineTest::PathName);
+
+template <typename TOut, typename TIn>
+void ExpectARedesignInMidStreamLikeThePlainPath(ResampleKernel::Path path)
 {
-    using TOut = typename TypeParam::first_type;
-    using TIn = typename TypeParam::second_type;
     const std::vector<TIn> input = EngineTest::RandomSamples<TIn>(6000, 31);
     const ExactCase pairs[][2] = {{{2, 3, 40, 0.8, 0}, {2, 3, 120, 0.98, 0}},
                                   {{1, 2, 60, 0.9, 0}, {1, 2, 140, 0.99, 0}},
@@ -364,23 +377,28 @@ TYPED_TEST(ResampleExactness, EveryPathFollowsARedesignInMidStreamLikeThePlainPa
     for (const auto& pair : pairs) {
         std::vector<TOut> plain;
         {
-            const EngineTest::ForcedPath forced(ResampleKernel::Path::Plain);
+            const EngineTest::ForcedPath forced(ResampleKernel::Plain());
             plain = StreamWithRedesign<TOut>(pair[0], pair[1], input);
         }
         ASSERT_GT(plain.size(), 1000u);
-        for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
-            const EngineTest::ForcedPath forced(path);
-            ExpectBitIdentical(StreamWithRedesign<TOut>(pair[0], pair[1], input), plain,
-                               ::testing::Message() << "path " << ResampleKernel::NameOf(path) << ", L "
-                                                    << pair[1].L << " M " << pair[1].M);
-        }
+        const EngineTest::ForcedPath forced(path);
+        ExpectBitIdentical(StreamWithRedesign<TOut>(pair[0], pair[1], input), plain,
+                           ::testing::Message() << "L " << pair[1].L << " M " << pair[1].M);
     }
+}
+
+TEST_P(ResampleExactness, FollowsARedesignInMidStreamLikeThePlainPath)
+{
+    ForEachOutputCapablePair([this](auto pair) {
+        ExpectARedesignInMidStreamLikeThePlainPath<typename decltype(pair)::first_type,
+                                                   typename decltype(pair)::second_type>(GetParam());
+    });
 }
 
 // Start offsets that are no multiple of a power of two and non-integral decimation keep the phase in
 // floating point; the paths must still agree with the sample-by-sample loop.
 template <typename TOut, typename TIn>
-void ExpectPathsMatchThePlainPath(int L, double M, double startOffset)
+void ExpectThePlainPath(ResampleKernel::Path path, int L, double M, double startOffset)
 {
     const std::vector<TIn> input = EngineTest::RandomSamples<TIn>(5000, 41);
     const std::vector<size_t> sizes = EngineTest::BlockSizes(EngineTest::Split::RandomSizes, 0, 400, 43);
@@ -390,26 +408,29 @@ void ExpectPathsMatchThePlainPath(int L, double M, double startOffset)
         engine.Reset(16384, 1u << 30, startOffset);
         return EngineTest::Stream(engine, input, sizes, 128);
     };
-    const std::vector<TOut> plain = run(ResampleKernel::Path::Plain);
+    const std::vector<TOut> plain = run(ResampleKernel::Plain());
     ASSERT_GT(plain.size(), 1000u);
-    for (ResampleKernel::Path path : EngineTest::AvailablePaths())
-        ExpectBitIdentical(run(path), plain,
-                           ::testing::Message() << "path " << ResampleKernel::NameOf(path) << ", L " << L << " M " << M
-                                                << " offset " << startOffset);
+    ExpectBitIdentical(run(path), plain, ::testing::Message() << "L " << L << " M " << M << " offset " << startOffset);
 }
 
-TEST(ResamplePhase, FloatingPointPhasesGiveThePlainPathOnEveryPath)
+class ResamplePhase : public EngineTest::PerPath {};
+
+TEST_P(ResamplePhase, FloatingPointPhasesGiveThePlainPath)
 {
-    ExpectPathsMatchThePlainPath<double, double>(1, 2.0, 0.1);
-    ExpectPathsMatchThePlainPath<double, short>(3, 2.5, 0.0);
-    ExpectPathsMatchThePlainPath<float, int>(4, 7.25, 1.0 / 3);
-    ExpectPathsMatchThePlainPath<double, float>(147, 160.0, -0.3);
-    ExpectPathsMatchThePlainPath<float, __int64>(2, 3.0, 1e-9);
+    const ResampleKernel::Path path = GetParam();
+    ExpectThePlainPath<double, double>(path, 1, 2.0, 0.1);
+    ExpectThePlainPath<double, short>(path, 3, 2.5, 0.0);
+    ExpectThePlainPath<float, int>(path, 4, 7.25, 1.0 / 3);
+    ExpectThePlainPath<double, float>(path, 147, 160.0, -0.3);
+    ExpectThePlainPath<float, __int64>(path, 2, 3.0, 1e-9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResamplePhase, ::testing::ValuesIn(ResampleKernel::AllPaths()), EngineTest::PathName);
 
 // Beyond 65536 taps per branch the engine keeps to the sample-by-sample loop, also when a kernel is active.
-TEST(ResampleExactness, AVeryLongFilterGivesThePlainEvaluation)
+TEST_P(ResampleExactness, AVeryLongFilterGivesThePlainEvaluation)
 {
+    const EngineTest::ForcedPath forced(GetParam());
     CResample<double, float> engine(1, 72.0, 140, 0.99);
     ASSERT_GT(engine.m_numFiltCoeff, 65536);
     const PlainResampler::Timing timing{1, 72, engine.m_numFiltCoeff, 0};
@@ -420,6 +441,9 @@ TEST(ResampleExactness, AVeryLongFilterGivesThePlainEvaluation)
     ExpectBitIdentical(EngineTest::Stream(engine, input, {5000}, 64), expected, ::testing::Message() << "nc "
                                                                                                         << engine.m_numFiltCoeff);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResampleExactness, ::testing::ValuesIn(ResampleKernel::AllPaths()),
+                         EngineTest::PathName);
 
 TEST(ResampleConversion, RoundsLargeIntegersToNearestAndWidensCharWithItsSign)
 {
@@ -646,14 +670,17 @@ size_t AllocationsWhileStreaming(int L, double M)
     return EngineTest::AllocationCount() - before;
 }
 
-TEST(ResampleAllocations, StreamingAllocatesNothingOnAnyPath)
+class ResampleStreamingAllocations : public EngineTest::PerPath {};
+
+TEST_P(ResampleStreamingAllocations, AreNone)
 {
-    for (ResampleKernel::Path path : EngineTest::AvailablePaths()) {
-        const EngineTest::ForcedPath forced(path);
-        EXPECT_EQ((AllocationsWhileStreaming<double, short>(147, 160.0)), 0u) << ResampleKernel::NameOf(path);
-        EXPECT_EQ((AllocationsWhileStreaming<float, double>(4, 1.0)), 0u) << ResampleKernel::NameOf(path);
-        EXPECT_EQ((AllocationsWhileStreaming<double, __int64>(1, 2.0)), 0u) << ResampleKernel::NameOf(path);
-    }
+    const EngineTest::ForcedPath forced(GetParam());
+    EXPECT_EQ((AllocationsWhileStreaming<double, short>(147, 160.0)), 0u);
+    EXPECT_EQ((AllocationsWhileStreaming<float, double>(4, 1.0)), 0u);
+    EXPECT_EQ((AllocationsWhileStreaming<double, __int64>(1, 2.0)), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResampleStreamingAllocations, ::testing::ValuesIn(ResampleKernel::AllPaths()),
+                         EngineTest::PathName);
 
 } // namespace

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -34,13 +37,22 @@ struct DueListCase
     int32_t perSample = 2;  // outputs of a period that share their newest sample
 };
 
-class KernelDueLists : public ::testing::TestWithParam<DueListCase> {};
+void PrintTo(const DueListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KernelDueLists : public ::testing::TestWithParam<std::tuple<DueListCase, Path>>
+{
+protected:
+    void SetUp() override { EngineTest::SkipUnlessAvailable(std::get<1>(GetParam())); }
+};
 
 // Regular families fill the lanes; broken patterns, strides beyond the reordering limit and short
 // families must come out exactly as well.
-TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
+TEST_P(KernelDueLists, GiveTheDefiningSumBitForBit)
 {
-    const DueListCase& c = GetParam();
+    const auto& [c, path] = GetParam();
     std::mt19937 random(11);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     const size_t windowSize = std::max<size_t>(20000, 60 * static_cast<size_t>(c.stride));
@@ -72,34 +84,32 @@ TEST_P(KernelDueLists, EveryPathGivesTheDefiningSumBitForBit)
     std::vector<size_t> listings{due.size()};
     if (!c.breakEvery)
         listings.push_back(static_cast<size_t>(c.branches));
-    for (Path path : EngineTest::AvailablePaths()) {
-        const ResampleKernel::Function function = ResampleKernel::FunctionOf(path);
-        if (!function)
-            continue;
-        for (size_t listed : listings) {
-            std::vector<double> out(due.size(), -7.0);
-            std::vector<double> scratch(
-                ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps), static_cast<size_t>(c.stride)));
-            // A regular list may be trusted as regular; any other list is checked family by family.
-            const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
-            function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), listed, due.size(),
-                      regularFrom, c.breakEvery ? 0 : c.stride, out.data(), scratch.data(), scratch.size()});
-            size_t mismatches = 0;
-            for (size_t s = 0; s < due.size(); ++s) {
-                const double expected = Expected(window, bank[due[s].branch], due[s].newest);
-                if (std::memcmp(&out[s], &expected, sizeof expected) != 0 && mismatches++ < 3)
-                    ADD_FAILURE() << ResampleKernel::NameOf(path) << " output " << s << ": " << out[s]
-                                  << " != " << expected;
-            }
-            EXPECT_EQ(mismatches, 0u) << ResampleKernel::NameOf(path) << " " << c.name << ", " << listed << " listed";
+    for (size_t listed : listings) {
+        std::vector<double> out(due.size(), -7.0);
+        std::vector<double> scratch(
+            ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps), static_cast<size_t>(c.stride)));
+        // A regular list may be trusted as regular; any other list is checked family by family.
+        const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
+        path->function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), listed,
+                        due.size(), regularFrom, c.breakEvery ? 0 : c.stride, out.data(), scratch.data(),
+                        scratch.size()});
+        size_t mismatches = 0;
+        for (size_t s = 0; s < due.size(); ++s) {
+            const double expected = Expected(window, bank[due[s].branch], due[s].newest);
+            if (std::memcmp(&out[s], &expected, sizeof expected) != 0 && mismatches++ < 3)
+                ADD_FAILURE() << path->name << " output " << s << ": " << out[s] << " != " << expected;
         }
+        EXPECT_EQ(mismatches, 0u) << path->name << " " << c.name << ", " << listed << " listed";
     }
 }
 
 // An output before the regular part whose family reaches beyond the listed outputs: the rest of the
 // family follows from the last listed period, whatever the storage after the list holds.
-TEST(KernelDueList, AFamilyBeyondTheListedOutputsFollowsTheRegularSchedule)
+class KernelDueList : public EngineTest::PerPath {};
+
+TEST_P(KernelDueList, AFamilyBeyondTheListedOutputsFollowsTheRegularSchedule)
 {
+    const Path path = GetParam();
     const int32_t taps = 4;
     const int32_t stride = 5000;  // beyond the span limit: computed by families
     const size_t windowSize = 6000;
@@ -111,31 +121,30 @@ TEST(KernelDueList, AFamilyBeyondTheListedOutputsFollowsTheRegularSchedule)
     // Output 0 comes before the regular part, output 1 is regular, output 2 follows from it (newest
     // 12 + 5000). The stale entry after the list would continue the family 0, 1 (9 samples apart).
     std::vector<DueOutput> due{{3, 0}, {12, 0}, {21, 0}};
-    for (Path path : EngineTest::AvailablePaths()) {
-        const ResampleKernel::Function function = ResampleKernel::FunctionOf(path);
-        if (!function)
-            continue;
-        std::vector<double> out(3, -7.0);
-        std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, taps, stride));
-        function({window.data(), windowSize, branches, 1, taps, due.data(), 2, 3, 1, stride, out.data(),
-                  scratch.data(), scratch.size()});
-        EXPECT_EQ(out[0], Expected(window, branch, 3)) << ResampleKernel::NameOf(path);
-        EXPECT_EQ(out[1], Expected(window, branch, 12)) << ResampleKernel::NameOf(path);
-        EXPECT_EQ(out[2], Expected(window, branch, 12 + stride)) << ResampleKernel::NameOf(path);
-    }
+    std::vector<double> out(3, -7.0);
+    std::vector<double> scratch(ResampleKernel::ScratchSize(windowSize, taps, stride));
+    path->function({window.data(), windowSize, branches, 1, taps, due.data(), 2, 3, 1, stride, out.data(),
+                    scratch.data(), scratch.size()});
+    EXPECT_EQ(out[0], Expected(window, branch, 3));
+    EXPECT_EQ(out[1], Expected(window, branch, 12));
+    EXPECT_EQ(out[2], Expected(window, branch, 12 + stride));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, KernelDueList, ::testing::ValuesIn(EngineTest::VectorPaths()), EngineTest::PathName);
+
+const DueListCase kDueListCases[] = {
+    {"neighbours", 1, 52, 1, 0},        {"half rate", 1, 102, 2, 0},     {"four branches", 4, 50, 1, 0},
+    {"147 branches", 147, 54, 160, 0},  {"two thirds", 2, 76, 3, 0},     {"broken", 3, 40, 7, 5},
+    {"often broken", 2, 33, 2, 2},      {"wide stride", 1, 20, 5000, 0}, {"odd taps", 5, 7, 11, 0},
+    {"two taps", 1, 2, 1, 0},           {"two per sample", 2, 40, 1, 0, 2}, {"four per sample", 4, 50, 1, 0, 4},
+    {"eight per sample", 8, 30, 1, 0, 8},
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KernelDueLists,
-    ::testing::Values(DueListCase{"neighbours", 1, 52, 1, 0}, DueListCase{"half rate", 1, 102, 2, 0},
-                      DueListCase{"four branches", 4, 50, 1, 0}, DueListCase{"147 branches", 147, 54, 160, 0},
-                      DueListCase{"two thirds", 2, 76, 3, 0}, DueListCase{"broken", 3, 40, 7, 5},
-                      DueListCase{"often broken", 2, 33, 2, 2}, DueListCase{"wide stride", 1, 20, 5000, 0},
-                      DueListCase{"odd taps", 5, 7, 11, 0}, DueListCase{"two taps", 1, 2, 1, 0},
-                      DueListCase{"two per sample", 2, 40, 1, 0, 2}, DueListCase{"four per sample", 4, 50, 1, 0, 4},
-                      DueListCase{"eight per sample", 8, 30, 1, 0, 8}),
-    [](const ::testing::TestParamInfo<DueListCase>& info) {
-        std::string name = info.param.name;
+    ::testing::Combine(::testing::ValuesIn(kDueListCases), ::testing::ValuesIn(EngineTest::VectorPaths())),
+    [](const ::testing::TestParamInfo<KernelDueLists::ParamType>& info) {
+        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param)->name;
         for (char& ch : name)
             if (ch == ' ')
                 ch = '_';
@@ -145,17 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KernelDispatch, ChoosesTheWidestAvailablePathAndForcesOnlyAvailableOnes)
 {
     const Path best = ResampleKernel::Best();
-    EXPECT_TRUE(ResampleKernel::IsAvailable(Path::Plain));
-    EXPECT_TRUE(ResampleKernel::IsAvailable(Path::Sse2));
+    EXPECT_TRUE(ResampleKernel::IsAvailable(ResampleKernel::Plain()));
+    EXPECT_TRUE(ResampleKernel::IsAvailable(ResampleKernel::Named("sse2")));
     EXPECT_EQ(ResampleKernel::Active(), best);
-    for (Path path : ResampleKernel::kAllPaths) {
+    for (Path path : ResampleKernel::AllPaths()) {
         const Path before = ResampleKernel::Active();
         const bool forced = ResampleKernel::Force(path);
         EXPECT_EQ(forced, path <= best);
         EXPECT_EQ(ResampleKernel::Active(), forced ? path : before);
     }
     ResampleKernel::Force(best);
-    EXPECT_EQ(ResampleKernel::FunctionOf(Path::Plain), nullptr);
+    EXPECT_EQ(ResampleKernel::Plain()->function, nullptr);
 }
 
 } // namespace
