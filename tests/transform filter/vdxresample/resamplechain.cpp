@@ -3,6 +3,8 @@
 #include "vdxbaseclasses/vorltransforminputpin.h"
 #include "vdxbaseclasses/vorltransformoutputpin.h"
 
+#include <cstring>
+
 namespace ResampleTest {
 
 ResampleChain::ResampleChain()
@@ -26,23 +28,68 @@ ResampleChain::~ResampleChain()
 HRESULT ResampleChain::ConnectInput()
 {
     CMediaType type;
-    PrerollTest::MakePcmType(&type, 48000);
+    MakeWaveType(&type, WAVE_FORMAT_PCM, 16, 48000);
+    return ConnectInput(type);
+}
+
+HRESULT ResampleChain::ConnectInput(const CMediaType& type)
+{
     return source->Output(0)->Connect(filter->InputPin(), &type);
 }
 
-HRESULT ResampleChain::ConnectOutput()
+HRESULT ResampleChain::ConnectOutput(const AM_MEDIA_TYPE* pType)
 {
-    return filter->OutputPin()->Connect(sink->Pin(), nullptr);
+    return filter->OutputPin()->Connect(sink->Pin(), pType);
+}
+
+HRESULT ResampleChain::Start()
+{
+    HRESULT hr = sink->Pause();
+    if (SUCCEEDED(hr))
+        hr = filter->Pause();
+    if (SUCCEEDED(hr))
+        hr = source->Pause();
+    return hr;
+}
+
+HRESULT ResampleChain::Send(const void* data, size_t bytes, bool discontinuity, bool streamEnd)
+{
+    IMediaSample* pSample = nullptr;
+    HRESULT hr = source->Output(0)->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    BYTE* p = nullptr;
+    pSample->GetPointer(&p);
+    if (bytes > static_cast<size_t>(pSample->GetSize())) {
+        pSample->Release();
+        return E_INVALIDARG;
+    }
+    std::memcpy(p, data, bytes);
+    pSample->SetActualDataLength(static_cast<long>(bytes));
+    pSample->SetDiscontinuity(discontinuity);
+    IVDxMediaSampleProp* props = nullptr;
+    if (SUCCEEDED(pSample->QueryInterface(IID_IVDxMediaSampleProp, reinterpret_cast<void**>(&props)))) {
+        props->SetStreamEnd(streamEnd);
+        props->Release();
+    }
+    hr = source->Output(0)->Deliver(pSample);
+    pSample->Release();
+    return hr;
 }
 
 void MakeFloatType(CMediaType* pmt, DWORD rate, WORD bits)
 {
+    MakeWaveType(pmt, WAVE_FORMAT_IEEE_FLOAT, bits, rate);
+}
+
+void MakeWaveType(CMediaType* pmt, WORD formatTag, WORD bits, DWORD rate)
+{
     pmt->InitMediaType();
     pmt->SetType(&MEDIATYPE_Audio);
-    pmt->SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
+    pmt->SetSubtype(formatTag == WAVE_FORMAT_IEEE_FLOAT ? &MEDIASUBTYPE_IEEE_FLOAT : &MEDIASUBTYPE_PCM);
     pmt->SetFormatType(&FORMAT_WaveFormatEx);
     WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+    format.wFormatTag = formatTag;
     format.nChannels = 1;
     format.nSamplesPerSec = rate;
     format.wBitsPerSample = bits;

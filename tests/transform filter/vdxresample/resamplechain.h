@@ -18,8 +18,13 @@ public:
     ~ResampleChain();
     // Source to filter with 16-bit PCM mono at 48000 per second.
     HRESULT ConnectInput();
-    // Filter to the recording sink with the filter's first offered output type.
-    HRESULT ConnectOutput();
+    // Source to filter with the type given.
+    HRESULT ConnectInput(const CMediaType& type);
+    // Filter to the recording sink with the filter's first offered output type, or the type given.
+    HRESULT ConnectOutput(const AM_MEDIA_TYPE* pType = nullptr);
+    HRESULT Start();
+    // Delivers the bytes (at most one source buffer) from the source pin, as one sample with the flags.
+    HRESULT Send(const void* data, size_t bytes, bool discontinuity, bool streamEnd);
 
     FrameworkTest::Owned<FrameworkTest::CTestFilter> source;
     FrameworkTest::Owned<CStateResample> filter;
@@ -28,6 +33,8 @@ public:
 
 // 32- or 64-bit IEEE float mono at the rate, wave audio kind: an output type the filter takes.
 void MakeFloatType(CMediaType* pmt, DWORD rate, WORD bits);
+// Mono wave audio of the tag and width at the rate.
+void MakeWaveType(CMediaType* pmt, WORD formatTag, WORD bits, DWORD rate);
 
 // An allocator that records what it is asked and grants that, or more buffers, or a larger size
 // rounded up to 512 bytes, or fails.
