@@ -44,12 +44,14 @@ HRESULT ResampleChain::ConnectOutput(const AM_MEDIA_TYPE* pType)
 
 HRESULT ResampleChain::Start()
 {
-    HRESULT hr = sink->Pause();
-    if (SUCCEEDED(hr))
-        hr = filter->Pause();
-    if (SUCCEEDED(hr))
-        hr = source->Pause();
-    return hr;
+    // Downstream first, as a graph starts its filters.
+    for (IBaseFilter* pFilter : { static_cast<IBaseFilter*>(sink.p), static_cast<IBaseFilter*>(filter.p),
+                                  static_cast<IBaseFilter*>(source.p) }) {
+        const HRESULT hr = pFilter->Pause();
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
 }
 
 HRESULT ResampleChain::Send(const void* data, size_t bytes, bool discontinuity, bool streamEnd)
