@@ -2,6 +2,7 @@
 // type, both output widths and several ratios, what reaches the sink is bit for bit what the typed
 // transform gives for the same input, settings and buffer size when driven directly.
 #include "tests/transform filter/vdxresample/resamplechain.h"
+#include "tests/transform filter/vdxresample/resamplereference.h"
 
 #include "vdxbaseclasses/vorltransforminputpin.h"
 #include "vdxbaseclasses/vorltransformoutputpin.h"
@@ -18,51 +19,9 @@ namespace {
 
 using ResampleTest::kInputBufferBytes;
 
+using ResampleTest::kOutputSampleCount;
+
 constexpr DWORD kInputRate = 48000;
-constexpr int kInputSamples = 1500;
-constexpr LONG kOutputSampleCount = 1000000;
-
-// A tone near the top of the type's range (a tenth of full scale for floating point).
-template <class T>
-std::vector<T> Signal()
-{
-    const double fullScale = std::is_floating_point<T>::value ? 0.1 : 0.9 * std::pow(2.0, 8.0 * sizeof(T) - 1);
-    std::vector<T> samples(kInputSamples);
-    for (int i = 0; i < kInputSamples; ++i)
-        samples[i] = static_cast<T>(fullScale * std::sin(0.05 * i) * std::cos(0.0013 * i));
-    return samples;
-}
-
-// The typed transform driven directly: the same Init and Reset as the filter's start and first
-// discontinuity, the input in the blocks the source sends, output blocks of one buffer's samples.
-template <class TIn, class TOut>
-std::vector<double> Reference(const std::vector<TIn>& input, boost::rational<int> factor, UINT outputPerBuffer,
-                              double startOffset)
-{
-    CResampleTransForm<TIn, TOut> transform;
-    EXPECT_EQ(transform.Init(factor, outputPerBuffer, kOutputSampleCount, 80.0, 0.9), S_OK);
-    EXPECT_EQ(transform.Reset(startOffset), S_OK);
-    const UINT perBlock = kInputBufferBytes / sizeof(TIn);
-    std::vector<TOut> buffer(outputPerBuffer);
-    std::vector<double> result;
-    UINT produced = 0;
-    for (size_t first = 0; first < input.size(); first += perBlock) {
-        const UINT size = static_cast<UINT>(std::min<size_t>(perBlock, input.size() - first));
-        const bool last = first + size == input.size();
-        UINT index = 0;
-        bool done = false;
-        for (int pass = 0; !done && pass < 100000; ++pass) {
-            EXPECT_EQ(transform.Transform(last, &done, input.data() + first, size, &index, buffer.data() + produced,
-                                          outputPerBuffer - produced, &produced),
-                      S_OK);
-            if (produced == outputPerBuffer || (done && last)) {
-                result.insert(result.end(), buffer.begin(), buffer.begin() + produced);
-                produced = 0;
-            }
-        }
-    }
-    return result;
-}
 
 struct StreamCase
 {
@@ -97,7 +56,7 @@ std::vector<double> RunAndCompare(const StreamCase& row)
     EXPECT_EQ(chain.ConnectOutput(&outputType), S_OK);
     EXPECT_EQ(chain.Start(), S_OK);
 
-    const std::vector<TIn> input = Signal<TIn>();
+    const std::vector<TIn> input = ResampleTest::Signal<TIn>();
     const size_t perBlock = kInputBufferBytes / sizeof(TIn);
     for (size_t first = 0; first < input.size(); first += perBlock) {
         const size_t size = std::min(perBlock, input.size() - first);
@@ -108,7 +67,8 @@ std::vector<double> RunAndCompare(const StreamCase& row)
         delivered.insert(delivered.end(), sample.data.begin(), sample.data.end());
 
     const std::vector<double> expected =
-        Reference<TIn, TOut>(input, factor, chain.filter->OutputSamplesPerBuffer(), chain.filter->PrerollRemainder());
+        ResampleTest::Reference<TIn, TOut>(input, kInputBufferBytes / sizeof(TIn), factor,
+                                           chain.filter->OutputSamplesPerBuffer(), chain.filter->PrerollRemainder());
     EXPECT_GT(expected.size(), 0u);
     EXPECT_EQ(delivered.size(), expected.size());
     size_t differing = 0;
