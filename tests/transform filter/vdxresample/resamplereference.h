@@ -33,10 +33,10 @@ std::vector<T> Signal()
 // buffer's samples.
 template <class TIn, class TOut>
 std::vector<double> Reference(const std::vector<TIn>& input, size_t perBlock, boost::rational<int> factor,
-                              UINT outputPerBuffer, double startOffset)
+                              UINT outputPerBuffer, double startOffset, size_t outputLimit = kOutputSampleCount)
 {
     CResampleTransForm<TIn, TOut> transform;
-    EXPECT_EQ(transform.Init(factor, outputPerBuffer, kOutputSampleCount, 80.0, 0.9), S_OK);
+    EXPECT_EQ(transform.Init(factor, outputPerBuffer, outputLimit, 80.0, 0.9), S_OK);
     EXPECT_EQ(transform.Reset(startOffset), S_OK);
     std::vector<TOut> buffer(outputPerBuffer);
     std::vector<double> result;

@@ -110,4 +110,47 @@ INSTANTIATE_TEST_SUITE_P(Ratios, EndToEnd, testing::Values(
     STREAM("Equal", WAVE_FORMAT_IEEE_FLOAT, 64, double, 64, double, 7, 7)),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
+// Downstream asks for a preroll: the filter asks upstream for the converted count, the first output
+// samples carry the preroll mark, and the engine stops at the output sample count plus preroll and
+// postroll, all of it bit for bit the transform's output with the same start offset and limit.
+TEST(EndToEndWithPreroll, MarksThePrerollAndStopsAtTheCountWithPrerollAndPostroll)
+{
+    constexpr LONG kCount = 100;
+    constexpr DWORD kPreroll = 20;
+    TestSupport::CComThreadScope com;
+    ResampleTest::ResampleChain chain;
+    ASSERT_EQ(chain.filter->SetDecimationFactor(5), S_OK);
+    ASSERT_EQ(chain.filter->SetInterpolationFactor(2), S_OK);
+    ASSERT_EQ(chain.filter->SetOutputSampleCount(kCount), S_OK);
+    ASSERT_EQ(chain.ConnectInput(), S_OK);
+    ASSERT_EQ(chain.ConnectOutput(), S_OK);
+    ASSERT_EQ(static_cast<IVDxPin*>(chain.sink->Pin())->SetPreroll(kPreroll), S_OK);
+    DWORD upstream = 0;
+    ASSERT_EQ(static_cast<IVDxPin*>(chain.filter->InputPin())->GetPreroll(&upstream), S_OK);
+    EXPECT_GT(upstream, 50u) << "20 output samples are 50 input samples and the filter's delay";
+    ASSERT_EQ(chain.Start(), S_OK);
+
+    const std::vector<short> input = ResampleTest::Signal<short>();
+    const size_t perBlock = kInputBufferBytes / sizeof(short);
+    for (size_t first = 0; first < input.size(); first += perBlock) {
+        const size_t size = std::min(perBlock, input.size() - first);
+        EXPECT_EQ(chain.Send(input.data() + first, size * sizeof(short), first == 0, first + size == input.size()),
+                  S_OK);
+    }
+    std::vector<double> delivered;
+    size_t prerollValues = 0;
+    for (const PrerollTest::OutputSample& sample : chain.sink->Pin()->m_samples) {
+        delivered.insert(delivered.end(), sample.data.begin(), sample.data.end());
+        if (sample.preroll && delivered.size() <= kPreroll)
+            prerollValues += sample.data.size();
+    }
+    EXPECT_EQ(prerollValues, kPreroll);
+
+    const std::vector<double> expected = ResampleTest::Reference<short, float>(
+        input, perBlock, boost::rational<int>(5, 2), chain.filter->OutputSamplesPerBuffer(),
+        chain.filter->PrerollRemainder(), kCount + 2 * kPreroll);
+    ASSERT_EQ(expected.size(), kCount + 2 * kPreroll);
+    EXPECT_EQ(delivered, expected);
+}
+
 } // namespace
