@@ -42,12 +42,14 @@ long ReportNullPointer(const wchar_t* pointerText, const char* function, const c
 
 #define VORL_CHECK(condition) VORL_CHECK_AT_LINE(condition, __LINE__)
 
-#define VORL_CHECK_POINTER(pointer)                                                                          \
+#define VORL_CHECK_POINTER_AT_LINE(pointer, line)                                                            \
     do {                                                                                                     \
         if (__builtin_expect((pointer) == nullptr, 0))                                                       \
             ::Vorlane::Exception::AssertionFailed(VORL_POINTER_NULL_TEMPLATE, VORL_FUNCTION_NAME, __FILE__,  \
-                                                  __LINE__, VORL_WIDE_TEXT(#pointer), nullptr, L"", L"", L""); \
+                                                  (line), VORL_WIDE_TEXT(#pointer), nullptr, L"", L"", L""); \
     } while (0)
+
+#define VORL_CHECK_POINTER(pointer) VORL_CHECK_POINTER_AT_LINE(pointer, __LINE__)
 
 #define VORL_CHECK_EXPLAIN(condition, explanation)                                                           \
     do {                                                                                                     \
@@ -57,15 +59,19 @@ long ReportNullPointer(const wchar_t* pointerText, const char* function, const c
                                                   VORL_WIDE_TEXT(#condition), (explanation), L"", L"", L""); \
     } while (0)
 
-#define VORL_THROW(message) \
-    ::Vorlane::Exception::ThrowMessage((message), VORL_FUNCTION_NAME, __FILE__, __LINE__)
+#define VORL_THROW_AT_LINE(message, line) \
+    ::Vorlane::Exception::ThrowMessage((message), VORL_FUNCTION_NAME, __FILE__, (line))
 
-#define VORL_CHECK_HR(hr)                                                                    \
-    do {                                                                                     \
-        const long vorlCheckedHr = (hr);                                                  \
-        if (__builtin_expect(vorlCheckedHr < 0, 0))                                          \
-            ::Vorlane::Exception::ThrowFromCode(vorlCheckedHr, VORL_FUNCTION_NAME, __FILE__, __LINE__); \
+#define VORL_THROW(message) VORL_THROW_AT_LINE(message, __LINE__)
+
+#define VORL_CHECK_HR_AT_LINE(hr, line)                                                               \
+    do {                                                                                              \
+        const long vorlCheckedHr = (hr);                                                              \
+        if (__builtin_expect(vorlCheckedHr < 0, 0))                                                   \
+            ::Vorlane::Exception::ThrowFromCode(vorlCheckedHr, VORL_FUNCTION_NAME, __FILE__, (line)); \
     } while (0)
+
+#define VORL_CHECK_HR(hr) VORL_CHECK_HR_AT_LINE(hr, __LINE__)
 
 // Throws the exception of an error code (HRESULT or Win32 code) with a fixed line.
 #define VORL_THROW_CODE_AT_LINE(code, line) \

@@ -142,8 +142,9 @@ bool IsInitialized();
 } // namespace Vorlane
 
 // Closes a try block that holds a COM method's whole body: every exception becomes the
-// method's HRESULT, with the thread's COM error object set from it.
-#define VORL_CATCH_TO_HRESULT                                                                             \
+// method's HRESULT, with the thread's COM error object set from it. The line is the one reported
+// for an exception that carries no source of its own.
+#define VORL_CATCH_TO_HRESULT_AT_LINE(line)                                                               \
     catch (std::bad_alloc&)                                                                               \
     {                                                                                                     \
         return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::BadAlloc);                   \
@@ -156,12 +157,14 @@ bool IsInitialized();
     {                                                                                                     \
         if (vorlAtlException.m_hr == E_OUTOFMEMORY)                                                       \
             return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::AtlException);           \
-        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);      \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));          \
     }                                                                                                     \
     catch (...)                                                                                           \
     {                                                                                                     \
-        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, __LINE__);      \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));          \
     }
+
+#define VORL_CATCH_TO_HRESULT VORL_CATCH_TO_HRESULT_AT_LINE(__LINE__)
 
 // Closes a try block whose failures are to be dropped; the function goes on after it.
 #define VORL_CATCH_AND_IGNORE                                                                             \
