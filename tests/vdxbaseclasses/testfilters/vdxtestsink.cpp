@@ -204,8 +204,20 @@ STDMETHODIMP CSinkPin::Receive(IMediaSample* pSample)
         pProps->GetSequenceNumber(&record.dwSequenceNumber);
         pProps->GetOverrange(&record.bOverrange);
         pProps->GetScale(&record.dScale);
+        pProps->GetStatusMark(&record.bStatusMark);
+        pProps->GetRecordStart(&record.bRecordStart);
+        pProps->GetRecordEnd(&record.bRecordEnd);
+        pProps->GetStreamEnd(&record.bStreamEnd);
+        pProps->GetNewTimeBase(&record.bNewTimeBase);
+        pProps->GetRecordTime(&record.dRecordTimeStart, &record.dRecordTimeEnd, &record.bRecordTimeValid);
         pProps->Release();
     }
+    IVDxMediaSampleProp* pSampleTime = nullptr;
+    if (SUCCEEDED(pSample->QueryInterface(IID_IVDxMediaSampleProp, reinterpret_cast<void**>(&pSampleTime)))) {
+        pSampleTime->GetSampleTime(&record.dSampleTimeStart, &record.dSampleTimeEnd);
+        pSampleTime->Release();
+    }
+    record.hrMediaTime = pSample->GetMediaTime(&record.llMediaStart, &record.llMediaStop);
     m_pSink->Record(record, pData);
     return S_OK;
 }
