@@ -1,7 +1,9 @@
 // The fixed numbers that components built apart from this code rely on (format tags, the offsets of
-// the format blocks' fields, the tools library's error codes), each compared with its published value.
+// the format blocks' fields, the tools library's error codes, the filters' merit), each compared with its published value.
 #include "include/vdxmediatypes.h"
 #include "tools/common/diagnostics/vorlexception.h"
+
+#include <strmif.h>
 
 #include <gtest/gtest.h>
 
@@ -54,5 +56,9 @@ INSTANTIATE_TEST_SUITE_P(FormatBlockOffsets, FixedNumberTest, testing::Values(
 INSTANTIATE_TEST_SUITE_P(ErrorCodes, FixedNumberTest, testing::Values(
     VDX_NUMBER(E_VORL_FAIL, 0x80430000),
     VDX_NUMBER(E_VORL_ASSERTION, 0x80434343)), RowName);
+
+// The merit with which the framework's filters and categories are registered.
+INSTANTIATE_TEST_SUITE_P(Merits, FixedNumberTest, testing::Values(
+    VDX_NUMBER(MERIT_DO_NOT_USE, 0x200000)), RowName);
 
 } // namespace

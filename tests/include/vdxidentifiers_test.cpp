@@ -3,6 +3,7 @@
 // text, written out here rather than derived from the constants.
 #include "include/vdxinterfaces.h"
 #include "include/vdxmediatypes.h"
+#include "transform filter/vdxresample/ivdxresample.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ std::string RowName(const testing::TestParamInfo<Identifier>& info)
 INSTANTIATE_TEST_SUITE_P(ClassIds, IdentifierTest, testing::Values(
     VDX_IDENTIFIER(CLSID_VDxMemAllocator, L"{1D1798E0-FE3C-11D2-8E84-00104BB924B2}"),
     VDX_IDENTIFIER(CLSID_VDxPinAttachment, L"{1D1798E1-FE3C-11D2-8E84-00104BB924B2}"),
-    VDX_IDENTIFIER(CLSID_VDxPropertyPage, L"{1D1798E2-FE3C-11D2-8E84-00104BB924B2}")), RowName);
+    VDX_IDENTIFIER(CLSID_VDxPropertyPage, L"{1D1798E2-FE3C-11D2-8E84-00104BB924B2}"),
+    VDX_IDENTIFIER(CLSID_VDxResample, L"{2B872D99-7410-49DE-A841-8FF8C68E0FD9}")), RowName);
 
 INSTANTIATE_TEST_SUITE_P(Categories, IdentifierTest, testing::Values(
     VDX_IDENTIFIER(CLSID_VDxTransformFilterCategory, L"{A7C154B1-C008-11D2-84EB-00600896296E}"),
@@ -62,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(InterfaceIds, IdentifierTest, testing::Values(
     VDX_INTERFACE(IVDxNotifyPropertyPage, L"{D23D42A5-FE39-11D2-8E84-00104BB924B2}"),
     VDX_INTERFACE(IVDxMediaSampleProp, L"{DFA51A03-40FE-46EC-87FB-995AE18EFC10}"),
     VDX_INTERFACE(IVDxAttachmentA, L"{99825EDE-3394-11D3-8EAD-00104BB924B2}"),
-    VDX_INTERFACE(IVDxAttachmentB, L"{E68EA16E-8AD4-11D3-8F08-00104BB924B2}")), RowName);
+    VDX_INTERFACE(IVDxAttachmentB, L"{E68EA16E-8AD4-11D3-8F08-00104BB924B2}"),
+    VDX_INTERFACE(IVDxResample, L"{776834D6-48DE-4CC1-89BB-2D881C8814D8}")), RowName);
 
 INSTANTIATE_TEST_SUITE_P(MediaTypes, IdentifierTest, testing::Values(
     VDX_IDENTIFIER(MEDIATYPE_VDxDoubleRateWave, L"{A566B2CE-266B-48EB-90A4-3EB117A5892E}"),

@@ -1,6 +1,7 @@
 // The positions of the framework interfaces' methods are contract with components built apart from
 // this code; they are read here from the compiler's own view of the tables.
 #include "include/vdxinterfaces.h"
+#include "transform filter/vdxresample/ivdxresample.h"
 
 #include <gtest/gtest.h>
 
@@ -64,5 +65,16 @@ INSTANTIATE_TEST_SUITE_P(Attachment, InterfacePositionTest, testing::Values(
     VDX_POSITION(IVDxAttachmentA, GetName, 3), VDX_POSITION(IVDxAttachmentA, GetCode, 8),
     VDX_POSITION(IVDxAttachmentA, SetValueA, 19),
     VDX_POSITION(IVDxAttachmentB, GetCode, 3), VDX_POSITION(IVDxAttachmentB, SetValueB, 9)));
+
+INSTANTIATE_TEST_SUITE_P(Resample, InterfacePositionTest, testing::Values(
+    VDX_POSITION(IVDxResample, GetDecimationFactor, 3), VDX_POSITION(IVDxResample, SetDecimationFactor, 4),
+    VDX_POSITION(IVDxResample, GetInterpolationFactor, 5), VDX_POSITION(IVDxResample, SetInterpolationFactor, 6),
+    VDX_POSITION(IVDxResample, GetOutputSampleCount, 7), VDX_POSITION(IVDxResample, SetOutputSampleCount, 8),
+    VDX_POSITION(IVDxResample, GetAttenuation, 9), VDX_POSITION(IVDxResample, SetAttenuation, 10),
+    VDX_POSITION(IVDxResample, GetPassband, 11), VDX_POSITION(IVDxResample, SetPassband, 12),
+    VDX_POSITION(IVDxResample, GetMediaSampleReductFactor, 13),
+    VDX_POSITION(IVDxResample, SetMediaSampleReductFactor, 14),
+    VDX_POSITION(IVDxResample, GetOverrangeLevel, 15), VDX_POSITION(IVDxResample, SetOverrangeLevel, 16),
+    VDX_POSITION(IVDxResample, GetMediaSampleCount, 17), VDX_POSITION(IVDxResample, SetMediaSampleCount, 18)));
 
 } // namespace

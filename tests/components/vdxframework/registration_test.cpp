@@ -1,6 +1,7 @@
 #include "tests/components/vdxframework/comtest.h"
 
 #include "include/vdxinterfaces.h"
+#include "tests/support/filtercategory.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,17 @@ struct RegisteredClass { const char* name; CLSID clsid; const wchar_t* className
 
 class ComponentRegistrationTest : public testing::TestWithParam<RegisteredClass> {};
 
-std::wstring ReadString(const std::wstring& keyName, const wchar_t* valueName)
-{
-    wchar_t value[1024] = {};
-    DWORD size = sizeof(value);
-    const LONG error = RegGetValueW(HKEY_CLASSES_ROOT, keyName.c_str(), valueName, RRF_RT_REG_SZ, nullptr, value, &size);
-    return error == ERROR_SUCCESS ? value : L"<missing>";
-}
-
 TEST_P(ComponentRegistrationTest, IsAnInProcessServerWithThreadingModelBoth)
 {
     wchar_t clsidText[40] = {};
     StringFromGUID2(GetParam().clsid, clsidText, 40);
     const std::wstring classKey = std::wstring(L"CLSID\\") + clsidText;
 
-    EXPECT_EQ(ReadString(classKey, nullptr), GetParam().className);
-    const std::wstring server = ReadString(classKey + L"\\InprocServer32", nullptr);
+    EXPECT_EQ(TestSupport::ReadClassesRootString(classKey, nullptr), GetParam().className);
+    const std::wstring server = TestSupport::ReadClassesRootString(classKey + L"\\InprocServer32", nullptr);
     EXPECT_NE(GetFileAttributesW(server.c_str()), INVALID_FILE_ATTRIBUTES) << "no file at the registered path";
     EXPECT_NE(server.find(L"vdxframework.dll"), std::wstring::npos);
-    EXPECT_EQ(ReadString(classKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+    EXPECT_EQ(TestSupport::ReadClassesRootString(classKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ComponentRegistrationTest, testing::Values(

@@ -2,6 +2,7 @@
 // the device enumerator, CoCreateInstance and the filter graph manager.
 #include "connectioncases.h"
 #include "streamcheck.h"
+#include "tests/support/filtercategory.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,7 @@ std::wstring TestDllPath()
 
 std::wstring ClassKey(REFCLSID clsid)
 {
-    WCHAR text[40] = {};
-    StringFromGUID2(clsid, text, 40);
-    return std::wstring(L"CLSID\\") + text;
-}
-
-std::wstring RegistryText(const std::wstring& key, LPCWSTR pValue)
-{
-    WCHAR text[MAX_PATH] = {};
-    DWORD bytes = sizeof(text);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), pValue, RRF_RT_REG_SZ, nullptr, text, &bytes) != ERROR_SUCCESS)
-        return L"<missing>";
-    return text;
+    return L"CLSID\\" + TestSupport::GuidText(clsid);
 }
 
 class FilterGraphTest : public ::testing::Test
@@ -63,8 +53,8 @@ protected:
         auto unregisterServer = Export<ServerFunction>(s_module, "DllUnregisterServer");
         ASSERT_NE(unregisterServer, nullptr);
         EXPECT_EQ(unregisterServer(), S_OK);
-        EXPECT_EQ(RegistryText(ClassKey(CLSID_DshowTestSource), nullptr), L"<missing>");
-        EXPECT_EQ(RegistryText(ClassKey(CLSID_DshowTestSink), nullptr), L"<missing>");
+        EXPECT_EQ(TestSupport::ReadClassesRootString(ClassKey(CLSID_DshowTestSource), nullptr), L"<missing>");
+        EXPECT_EQ(TestSupport::ReadClassesRootString(ClassKey(CLSID_DshowTestSink), nullptr), L"<missing>");
         EXPECT_FALSE(FindInFilterCategory(CLSID_DshowTestSource)) << "the setup record is removed";
         EXPECT_FALSE(FindInFilterCategory(CLSID_DshowTestSink)) << "the setup record is removed";
         FreeLibrary(s_module);
@@ -78,34 +68,11 @@ protected:
     // The friendly name under which the system device enumerator lists the class, if it does.
     static bool FindInFilterCategory(REFCLSID clsid, std::wstring* pFriendlyName = nullptr)
     {
-        ComRef<ICreateDevEnum> devices;
-        if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                    devices.OutVoid())))
-            return false;
-        ComRef<IEnumMoniker> monikers;
-        if (devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, monikers.Out(), 0) != S_OK)
-            return false;
-        ComRef<IMoniker> moniker;
-        while (monikers->Next(1, moniker.Out(), nullptr) == S_OK) {
-            ComRef<IPropertyBag> bag;
-            if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.OutVoid())))
-                continue;
-            VARIANT value;
-            VariantInit(&value);
-            bool match = false;
-            CLSID found{};
-            if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR &&
-                SUCCEEDED(CLSIDFromString(value.bstrVal, &found)))
-                match = found == clsid;
-            VariantClear(&value);
-            if (match && pFriendlyName != nullptr && SUCCEEDED(bag->Read(L"FriendlyName", &value, nullptr)) &&
-                value.vt == VT_BSTR)
-                *pFriendlyName = value.bstrVal;
-            VariantClear(&value);
-            if (match)
-                return true;
-        }
-        return false;
+        const auto entries = TestSupport::EnumerateCategory(CLSID_LegacyAmFilterCategory);
+        const TestSupport::CategoryEntry* entry = TestSupport::FindEntry(entries, clsid);
+        if (entry != nullptr && pFriendlyName != nullptr)
+            *pFriendlyName = entry->friendlyName;
+        return entry != nullptr;
     }
 
     static HMODULE s_module;
@@ -170,11 +137,11 @@ struct TestGraph
 TEST_F(FilterGraphTest, RegistrationWritesTheComServerKeys)
 {
     std::wstring key = ClassKey(CLSID_DshowTestSource);
-    EXPECT_EQ(RegistryText(key, nullptr), L"Dshow Test Source");
-    EXPECT_EQ(_wcsicmp(RegistryText(key + L"\\InprocServer32", nullptr).c_str(), TestDllPath().c_str()), 0)
-        << RegistryText(key + L"\\InprocServer32", nullptr).c_str();
-    EXPECT_EQ(RegistryText(key + L"\\InprocServer32", L"ThreadingModel"), L"Both");
-    EXPECT_EQ(RegistryText(ClassKey(CLSID_DshowTestSink), nullptr), L"Dshow Test Sink");
+    EXPECT_EQ(TestSupport::ReadClassesRootString(key, nullptr), L"Dshow Test Source");
+    const std::wstring server = TestSupport::ReadClassesRootString(key + L"\\InprocServer32", nullptr);
+    EXPECT_EQ(_wcsicmp(server.c_str(), TestDllPath().c_str()), 0) << server.c_str();
+    EXPECT_EQ(TestSupport::ReadClassesRootString(key + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+    EXPECT_EQ(TestSupport::ReadClassesRootString(ClassKey(CLSID_DshowTestSink), nullptr), L"Dshow Test Sink");
 }
 
 TEST_F(FilterGraphTest, DeviceEnumeratorListsBothFiltersInTheirCategory)

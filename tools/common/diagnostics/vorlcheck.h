@@ -77,12 +77,14 @@ long ReportNullPointer(const wchar_t* pointerText, const char* function, const c
 #define VORL_THROW_CODE_AT_LINE(code, line) \
     ::Vorlane::Exception::ThrowFromCode(static_cast<long>(code), VORL_FUNCTION_NAME, __FILE__, (line))
 
-#define VORL_REPORT_HR(hr)                                                                          \
+#define VORL_REPORT_HR_AT_LINE(hr, line)                                                            \
     do {                                                                                            \
         const long vorlReportedHr = (hr);                                                        \
         if (__builtin_expect(vorlReportedHr < 0, 0))                                                \
-            return ::Vorlane::Exception::ReportFromCode(vorlReportedHr, VORL_FUNCTION_NAME, __FILE__, __LINE__); \
+            return ::Vorlane::Exception::ReportFromCode(vorlReportedHr, VORL_FUNCTION_NAME, __FILE__, (line)); \
     } while (0)
+
+#define VORL_REPORT_HR(hr) VORL_REPORT_HR_AT_LINE(hr, __LINE__)
 
 #define VORL_CHECK_POINTER_RETURN(pointer)                                                                     \
     do {                                                                                                       \

@@ -157,11 +157,11 @@ bool IsInitialized();
     {                                                                                                     \
         if (vorlAtlException.m_hr == E_OUTOFMEMORY)                                                       \
             return ::Vorlane::Exception::ReportOutOfMemory(::Vorlane::Exception::AtlException);           \
-        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));          \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));        \
     }                                                                                                     \
     catch (...)                                                                                           \
     {                                                                                                     \
-        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));          \
+        return ::Vorlane::Exception::ReportCurrentException(VORL_FUNCTION_NAME, __FILE__, (line));        \
     }
 
 #define VORL_CATCH_TO_HRESULT VORL_CATCH_TO_HRESULT_AT_LINE(__LINE__)
