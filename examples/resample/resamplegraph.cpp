@@ -127,6 +127,14 @@ void ConnectOutput(IGraphBuilder* pGraph, IPin* pFilterOut, IPin* pSinkIn, int b
         FailCom(L"cannot connect the resample filter to the sink", hr);
 }
 
+// What the output is multiplied by in the file: integer input has its full scale at 2^(bits-1).
+double FullScaleFactor(const WAVEFORMATEX& inputFormat)
+{
+    if (inputFormat.wFormatTag != WAVE_FORMAT_PCM)
+        return 1.0;
+    return std::ldexp(1.0, 1 - static_cast<int>(inputFormat.wBitsPerSample));
+}
+
 double SecondsSince(const LARGE_INTEGER& start)
 {
     LARGE_INTEGER now, frequency;
@@ -198,7 +206,7 @@ ResampleRun RunResampleGraph(const CommandOptions& options, const WAVEFORMATEX& 
     run.inputPreroll = pSource->PrerollAsked();
 
     WavWriter writer(options.outputPath, run.outputFormat);
-    pSink->SetWriter(&writer);
+    pSink->SetWriter(&writer, FullScaleFactor(inputFormat));
     CComPtr<IMediaControl> control;
     CComPtr<IMediaEvent> events;
     if (FAILED(hr = graph.QueryInterface(&control)) ||

@@ -33,7 +33,9 @@ struct ResampleRun
 // Called about four times a second while the graph runs: signal samples sent so far, and in all.
 using ProgressCallback = std::function<void(uint64_t sent, uint64_t total)>;
 
-// Runs the graph over inputSamples samples of the reader and writes options.outputPath. Throws
+// Runs the graph over inputSamples samples of the reader and writes options.outputPath: every sample
+// the filter delivers, preroll included, as a float WAV file (the output of integer input scaled by a
+// power of two to the file's full scale of 1.0; the rate rounded to a whole number). Throws
 // CVorlException with a one-line text when the filter is missing, refuses a setting (its own error
 // text) or the input type, or the stream fails; the output file is then not written.
 ResampleRun RunResampleGraph(const CommandOptions& options, const WAVEFORMATEX& inputFormat, uint64_t inputSamples,

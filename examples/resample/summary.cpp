@@ -39,6 +39,9 @@ std::wstring FormatSummary(const ResampleRun& run, const std::wstring& inputName
                    DescribeFormat(run.outputFormat).c_str(), static_cast<unsigned long long>(run.delivered.samples),
                    static_cast<unsigned long long>(mainSamples), run.outputCount,
                    static_cast<unsigned long long>(run.delivered.prerollSamples));
+    if (run.inputFormat.wFormatTag == WAVE_FORMAT_PCM)
+        text += Format(L"          written with full scale 1.0: the filter's samples times 2^-%d, exactly\n",
+                       run.inputFormat.wBitsPerSample - 1);
     text += Format(L"preroll   %lu output samples asked before and after the signal, %llu delivered in all;\n"
                    L"          %lu input samples asked of the source (zeros before and after the signal)\n",
                    static_cast<unsigned long>(run.outputPreroll),

@@ -7,6 +7,7 @@
 #include "vdxbaseclasses/vorlmediatype.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ResampleCommand {
 
@@ -125,11 +126,14 @@ HRESULT CWavSink::Take(IMediaSample* pSample, long bytes)
     HRESULT hr = pSample->GetPointer(&pData);
     if (FAILED(hr))
         return hr;
-    if (!m_pWriter->Write(pData, static_cast<size_t>(bytes))) {
+    const uint64_t count = static_cast<uint64_t>(bytes) / m_bytesPerSample;
+    const bool written = m_scale == 1.0 ? m_pWriter->Write(pData, static_cast<size_t>(bytes))
+                         : m_bytesPerSample == 8 ? WriteScaled<double>(pData, count)
+                                                 : WriteScaled<float>(pData, count);
+    if (!written) {
         m_writeFailed = true;
         return E_FAIL;
     }
-    const uint64_t count = static_cast<uint64_t>(bytes) / m_bytesPerSample;
     m_samples += count;
     ++m_buffers;
     if (pSample->IsPreroll() == S_OK)
@@ -142,6 +146,26 @@ HRESULT CWavSink::Take(IMediaSample* pSample, long bytes)
         pProps->Release();
     }
     return S_OK;
+}
+
+void CWavSink::SetWriter(WavWriter* pWriter, double scale)
+{
+    m_pWriter = pWriter;
+    m_scale = scale;
+}
+
+template <typename T>
+bool CWavSink::WriteScaled(const BYTE* pData, size_t count)
+{
+    if (m_scaled.size() < count * sizeof(T))
+        m_scaled.resize(count * sizeof(T));
+    for (size_t i = 0; i < count; ++i) {
+        T value;
+        std::memcpy(&value, pData + i * sizeof(T), sizeof(T));
+        value = static_cast<T>(value * m_scale);
+        std::memcpy(m_scaled.data() + i * sizeof(T), &value, sizeof(T));
+    }
+    return m_pWriter->Write(m_scaled.data(), count * sizeof(T));
 }
 
 void CWavSink::CompleteStream()

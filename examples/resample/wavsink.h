@@ -8,6 +8,7 @@
 #include "vdxbaseclasses/vorlbasefilter.h"
 
 #include <atomic>
+#include <vector>
 
 namespace ResampleCommand {
 
@@ -39,8 +40,9 @@ public:
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
     STDMETHODIMP Stop() override;
 
-    // Where the samples go while streaming; set while stopped, never null then.
-    void SetWriter(WavWriter* pWriter) { m_pWriter = pWriter; }
+    // Where the samples go while streaming, multiplied by scale (a power of two, so exactly): a float
+    // WAV file has its full scale at 1.0, the filter's output that of its input. Set while stopped.
+    void SetWriter(WavWriter* pWriter, double scale);
     // The WAV format of the connection, its rate rounded to a whole number; the exact rate in *pRate.
     WAVEFORMATEX ConnectedFormat(double* pRate);
     SinkCounts Counts() const;
@@ -51,7 +53,12 @@ public:
     void CompleteStream();
 
 private:
+    template <typename T>
+    bool WriteScaled(const BYTE* pData, size_t count);
+
     WavWriter* m_pWriter = nullptr;
+    double m_scale = 1.0;
+    std::vector<BYTE> m_scaled;   // grows to the largest buffer once, then is reused
     std::atomic<uint64_t> m_bytesPerSample{4};
     std::atomic<uint64_t> m_samples{0}, m_prerollSamples{0}, m_buffers{0}, m_overrangeBuffers{0};
     std::atomic<bool> m_writeFailed{false};
