@@ -29,6 +29,7 @@ public:
     CResampleTransFormBase* Transform() const { return m_pcFilter; }
     double PrerollRemainder() const { return m_prerollRemainder; }
     void SetOutputPreroll(UINT32 count) { m_outputPreroll = count; }
+    UINT32 OutputSamplesPerBuffer() const { return m_outputSamplesPerBuffer; }
 };
 
 // Expects hr to be the failure expected, with the thread's error object holding a description that
