@@ -97,13 +97,14 @@ Measurement Timed(Work&& work)
 }
 
 // The stream as the filter's owner feeds it: blocks of inputBlock samples, whole output blocks delivered
-// into the caller's buffer, then the finishing calls.
+// into the caller's buffer out, then the finishing calls. The buffer is the caller's, made before the
+// clock starts: a fresh one would add the first touch of its pages to every run.
 template <typename TIn>
 Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input, size_t inputBlock,
-                      size_t outBlock, bool fingerprint)
+                      std::vector<double>& out, bool fingerprint)
 {
+    const size_t outBlock = out.size();
     engine.Reset(outBlock, SIZE_MAX, 0.0);
-    std::vector<double> out(outBlock);
     Measurement m;
     for (size_t position = 0; position < input.size(); position += inputBlock) {
         size_t index = 0;
@@ -126,10 +127,10 @@ Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& in
 
 template <typename TIn>
 Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timing, const std::vector<TIn>& padded,
-                     size_t inputSize, size_t outBlock, bool fingerprint)
+                     size_t inputSize, std::vector<double>& out, bool fingerprint)
 {
     const TIn* first = padded.data() + (timing.numFiltCoeff - 1);
-    std::vector<double> out(outBlock);
+    const size_t outBlock = out.size();
     Measurement m;
     size_t filled = 0;
     for (int64_t index = 0;; ++index) {
@@ -238,13 +239,16 @@ void BenchInput(const char* typeName, const Options& options)
         const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
                                             static_cast<int>(engine.GetDecimationFactor()), nc, 0};
         const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
-        const size_t plainOutBlock = OutputBlock(ComparedBlock(options.blocks), d);
+        std::vector<double> plainOut(OutputBlock(ComparedBlock(options.blocks), d));
+        std::vector<std::vector<double>> blockOuts;
+        for (size_t block : options.blocks)
+            blockOuts.emplace_back(OutputBlock(block, d));
         auto runPlain = [&](bool fingerprint) {
-            return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size(), plainOutBlock, fingerprint);
+            return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size(), plainOut, fingerprint);
         };
-        auto runPath = [&](ResampleKernel::Path path, size_t block, bool fingerprint) {
+        auto runPath = [&](ResampleKernel::Path path, size_t b, bool fingerprint) {
             ResampleKernel::Force(path);
-            return RunEngine(engine, input, block, OutputBlock(block, d), fingerprint);
+            return RunEngine(engine, input, options.blocks[b], blockOuts[b], fingerprint);
         };
 
         // Run by run in turn, so that every series sees the same conditions of the machine.
@@ -258,7 +262,7 @@ void BenchInput(const char* typeName, const Options& options)
                 peaks[p] = std::max(peaks[p], PeakOf(options.paths[p], kRunPassMultiplyAdds));
                 for (size_t b = 0; b < blocks; ++b)
                     seriesSeconds[p * blocks + b].push_back(
-                        Timed([&] { return runPath(options.paths[p], options.blocks[b], false); }).seconds);
+                        Timed([&] { return runPath(options.paths[p], b, false); }).seconds);
             }
         }
 
@@ -280,7 +284,7 @@ void BenchInput(const char* typeName, const Options& options)
                     comparedTime = Representative(seriesSeconds[p * blocks + b]);
             for (size_t b = 0; b < blocks; ++b) {
                 const size_t block = options.blocks[b];
-                const Measurement engineRun = runPath(path, block, options.baseline);
+                const Measurement engineRun = runPath(path, b, options.baseline);
                 const double engineTime = Representative(seriesSeconds[p * blocks + b]);
                 const double outputs = static_cast<double>(engineRun.outputs);
                 const double macs = outputs * nc / engineTime;

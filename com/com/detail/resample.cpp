@@ -84,7 +84,15 @@ void CResample<TOut, TIn>::FitKernelStorage()
     const bool apply = KernelsApply();
     const size_t windowSize = apply ? static_cast<size_t>(m_numFiltCoeff) - 1 + kChunkSize : 0;
     const double stride = std::min<double>(m_decimationFactor, ResampleKernel::kMaxLaneStride);
-    const size_t outputs = apply ? m_outRingBuffer.GetCapacity() : 0;
+    // The due list and the results hold one chunk's outputs; the ring's capacity also bounds them, since
+    // the outputs of a block are counted against its room before anything is consumed. The phase is
+    // negative only before the first sample of a stream (each sample leaves it at 0 or above), so a bound
+    // taken from the current phase, or from 0 when it is higher, holds for every chunk until the next
+    // InitFilter or Reset, the calls that size this storage.
+    const double chunkBound = OutputsBound(kChunkSize, std::min(m_phase, 0.0));
+    const size_t capacity = m_outRingBuffer.GetCapacity();
+    const size_t outputs =
+        !apply ? 0 : chunkBound < static_cast<double>(capacity) ? static_cast<size_t>(chunkBound) : capacity;
     FitStorage(m_branchTaps, apply ? m_filterCoeffs.size() : 0);
     for (size_t branch = 0; branch < m_branchTaps.size(); ++branch)
         m_branchTaps[branch] = m_filterCoeffs[branch].data();
@@ -130,8 +138,8 @@ void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, do
     m_deferredOutputs = 0;
     std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
     m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
-    FitKernelStorage();
     m_phase = (m_numFiltCoeff * 0.5 + startOffset) * m_interpolationFactor;
+    FitKernelStorage();
 }
 
 template <typename TOut, typename TIn>
@@ -143,14 +151,21 @@ void CResample<TOut, TIn>::PushHistory(TIn sample)
 }
 
 template <typename TOut, typename TIn>
+double CResample<TOut, TIn>::OutputsBound(size_t inputCount, double phase) const
+{
+    // The last output is due while the phase, phase + M per earlier output - L per earlier sample, is
+    // below L, so inputCount samples bring at most (inputCount * L + M - phase) / M outputs; the margin
+    // covers the rounding of every phase step.
+    const double bound =
+        (static_cast<double>(inputCount) * m_interpolationFactor + m_decimationFactor - phase) / m_decimationFactor;
+    return bound + (bound + static_cast<double>(inputCount)) * 1e-6 + 4.0;
+}
+
+template <typename TOut, typename TIn>
 size_t CResample<TOut, TIn>::CountOutputsDue(size_t inputCount, size_t limit) const
 {
-    // The phase ends below M after the last input, so inputCount samples bring at most
-    // (inputCount * L + M - phase) / M outputs; the margin covers the rounding of every phase step.
-    // Only when that bound does not settle the question are the steps counted one by one.
-    const double bound = (static_cast<double>(inputCount) * m_interpolationFactor + m_decimationFactor - m_phase) /
-                         m_decimationFactor;
-    if (bound + (bound + static_cast<double>(inputCount)) * 1e-6 + 4.0 <= static_cast<double>(limit))
+    // Only when the bound does not settle the question are the steps counted one by one.
+    if (OutputsBound(inputCount, m_phase) <= static_cast<double>(limit))
         return 0;
 
     const double L = m_interpolationFactor;

@@ -70,6 +70,8 @@ private:
     void ComputeDeferred();
     // Pushes samples into the history ring and after the deferred ones into the window.
     void PushChunk(const TIn* samples, size_t count);
+    // At least as many outputs as the main loop produces from inputCount samples starting at that phase.
+    double OutputsBound(size_t inputCount, double phase) const;
     // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1;
     // 0 when a bound already shows that they are no more than limit.
     size_t CountOutputsDue(size_t inputCount, size_t limit) const;
@@ -101,7 +103,7 @@ private:
     std::vector<const double*> m_branchTaps;
     std::vector<double> m_window;                        // nc - 1 samples of history, then a chunk of input
     std::vector<double> m_kernelScratch;
-    std::vector<ResampleKernel::DueOutput> m_dueOutputs;  // as many as the output ring holds
+    std::vector<ResampleKernel::DueOutput> m_dueOutputs;  // as many as a chunk can bring
     std::vector<double> m_dueResults;
 
     // The inputs in the window after its nc - 1 samples of history, and the outputs they bring that are

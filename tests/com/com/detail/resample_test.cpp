@@ -270,16 +270,23 @@ void ForEachOutputCapablePair(Body&& body)
 // One instance per path, each for every pair of types.
 class ResampleExactness : public EngineTest::PerPath {};
 
+// The plain evaluation of the input with the engine's filter and the case's start.
+template <typename TOut, typename TIn>
+std::vector<TOut> PlainOutputs(CResample<TOut, TIn>& engine, const ExactCase& c, const std::vector<TIn>& input)
+{
+    const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
+                                        static_cast<int>(engine.GetDecimationFactor()), engine.m_numFiltCoeff,
+                                        c.startQuarters};
+    return PlainResampler::Resample<TOut>(engine.GetFilterCoeffs(), timing, input);
+}
+
 template <typename TOut, typename TIn>
 void ExpectStreamsMatchThePlainEvaluation(const ExactCase& c, unsigned seed, ResampleKernel::Path path)
 {
     using EngineTest::Split;
     CResample<TOut, TIn> engine(c.L, c.M, c.attenuation, c.percentPass);
-    const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
-                                        static_cast<int>(engine.GetDecimationFactor()), engine.m_numFiltCoeff,
-                                        c.startQuarters};
     const std::vector<TIn> input = EngineTest::RandomSamples<TIn>(1500 + engine.m_numFiltCoeff, seed);
-    const std::vector<TOut> expected = PlainResampler::Resample<TOut>(engine.GetFilterCoeffs(), timing, input);
+    const std::vector<TOut> expected = PlainOutputs(engine, c, input);
     ASSERT_GT(expected.size(), 100u);
 
     // The ring of the random split holds 3072 samples: it wraps many times in the stream, so that results
@@ -350,17 +357,30 @@ TEST_P(ResampleRegularStart, BlocksEndingJustAfterTheScheduleBecomesRegular)
     const ExactCase cases[] = {{5, 2, 60, 0.8, -400}, {7, 3, 50, 0.8, -300}, {9, 4, 40, 0.8, -200}};
     for (const ExactCase& c : cases) {
         CResample<double, double> engine(c.L, c.M, c.attenuation, c.percentPass);
-        const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
-                                            static_cast<int>(engine.GetDecimationFactor()), engine.m_numFiltCoeff,
-                                            c.startQuarters};
         const std::vector<double> input = EngineTest::RandomSamples<double>(1500 + engine.m_numFiltCoeff, 5);
-        const std::vector<double> expected = PlainResampler::Resample<double>(engine.GetFilterCoeffs(), timing, input);
+        const std::vector<double> expected = PlainOutputs(engine, c, input);
         const size_t warm = static_cast<size_t>(engine.m_numFiltCoeff / 2);
         for (size_t first = 1; first <= 8; ++first) {
             engine.Reset(16384, expected.size(), c.startQuarters / 4.0);
             ExpectBitIdentical(EngineTest::Stream(engine, input, {warm + first, input.size()}, 16384), expected,
                                ::testing::Message() << "L " << c.L << " M " << c.M << " first block " << warm + first);
         }
+    }
+}
+
+// The outputs of a start before the first sample all come with the first sample after the warm-up, on
+// top of those of a full chunk of input: the kernels' storage must hold that burst too.
+TEST_P(ResampleRegularStart, ABurstBeforeAFullChunkComesOutExactly)
+{
+    const EngineTest::ForcedPath forced(GetParam());
+    const ExactCase cases[] = {{7, 1, 30, 0.7, -8000}, {4, 1, 60, 0.8, -20000}, {1, 2, 60, 0.8, -40000}};
+    for (const ExactCase& c : cases) {
+        CResample<float, short> engine(c.L, c.M, c.attenuation, c.percentPass);
+        const std::vector<short> input = EngineTest::RandomSamples<short>(9000 + engine.m_numFiltCoeff, 6);
+        const std::vector<float> expected = PlainOutputs(engine, c, input);
+        engine.Reset(expected.size(), expected.size(), c.startQuarters / 4.0);
+        ExpectBitIdentical(EngineTest::Stream(engine, input, {input.size()}, expected.size()), expected,
+                           ::testing::Message() << "L " << c.L << " M " << c.M);
     }
 }
 
