@@ -1,10 +1,12 @@
-// Throughput of the resample filter in a graph of the system's filter graph manager (the framework's
-// test source pushing the stream from its own thread into the registered filter, the test sink
-// recording what arrives) against the typed transform driven directly on the same input with the same
-// block sizes, measured in the same run: input samples per second of each and their ratio, the median
-// of several runs. The DLLs of the build tree are registered for the run and unregistered after it.
+// Throughput of the resample filter in a graph of the system's filter graph manager against the
+// resampling engine alone on the same input with the same block sizes, measured in the same run: input
+// samples per second of each and their ratio, the fastest of several interleaved runs. In the graph the framework's
+// test source pushes one pre-filled 16-bit block again and again from its own thread (it writes each
+// buffer of its allocator once) and the test sink only counts, so that the graph's figure is the
+// filter's and the framework's cost. The DLLs of the build tree are registered for the run and
+// unregistered after it.
 #include "transform filter/vdxresample/ivdxresample.h"
-#include "transform filter/vdxresample/resampletransform.h"
+#include "com/com/detail/resample.h"
 #include "vdxtestfilters.h"
 
 #include <control.h>
@@ -42,16 +44,20 @@ bool CallServers(const char* function)
     return true;
 }
 
-constexpr long kBytesPerInputSample = 8192;
+constexpr long kInputSamplesPerBuffer = 4096;
+constexpr long kBytesPerInputSample = kInputSamplesPerBuffer * sizeof(short);
 constexpr DWORD kInputRate = 48000;
+constexpr LONG kOutputSampleLimit = 2147483647;
 
+// The ratio is the filter's decimate factor: decimation over interpolation, input samples per output
+// sample.
 struct Case
 {
     const char* name;
     LONG decimation, interpolation;
 };
 
-const Case kCases[] = { { "5/2", 5, 2 }, { "2/3", 2, 3 }, { "160/147", 160, 147 } };
+const Case kCases[] = { { "1/2", 1, 2 }, { "2/1", 2, 1 }, { "147/160", 147, 160 }, { "160/147", 160, 147 } };
 
 template <class T>
 T* Query(IUnknown* object, REFIID iid)
@@ -98,15 +104,16 @@ void MakeType(AM_MEDIA_TYPE& type, WAVEFORMATEX& format, WORD tag, WORD bits, DW
     type.pbFormat = reinterpret_cast<BYTE*>(&format);
 }
 
-// One run of the stream through a new graph: the seconds from Run to the sink's end of stream, and the
-// output samples of one buffer (0 when the graph failed).
+// One run of blocks input buffers through a new graph: the seconds from Run to the sink's end of stream,
+// the output buffers that arrived and the output samples of one (0 when the graph failed).
 struct GraphRun
 {
     double seconds = 0.0;
+    LONGLONG outputBuffers = 0;
     UINT outputPerBuffer = 0;
 };
 
-GraphRun RunGraph(const Case& c, const std::vector<short>& input)
+GraphRun RunGraph(const Case& c, const std::vector<short>& block, long blocks)
 {
     GraphRun run;
     IGraphBuilder* graph = nullptr;
@@ -127,13 +134,15 @@ GraphRun RunGraph(const Case& c, const std::vector<short>& input)
     AM_MEDIA_TYPE inputType, outputType;
     WAVEFORMATEX inputFormat, outputFormat;
     MakeType(inputType, inputFormat, WAVE_FORMAT_PCM, 16, kInputRate);
-    MakeType(outputType, outputFormat, WAVE_FORMAT_IEEE_FLOAT, 32,
+    MakeType(outputType, outputFormat, WAVE_FORMAT_IEEE_FLOAT, 64,
              static_cast<DWORD>(std::lround(kInputRate * double(c.interpolation) / c.decimation)));
-    ok = ok && SUCCEEDED(settings->SetDecimationFactor(c.decimation)) &&
-         SUCCEEDED(settings->SetInterpolationFactor(c.interpolation)) &&
-         SUCCEEDED(settings->SetOutputSampleCount(2147483647)) && SUCCEEDED(source->SetMediaType(&inputType)) &&
-         SUCCEEDED(source->SetStreamData(reinterpret_cast<const BYTE*>(input.data()),
-                                         static_cast<long>(input.size() * sizeof(short)), kBytesPerInputSample));
+    // The setters take factors above 1 only; the pair is stored reduced.
+    ok = ok && SUCCEEDED(settings->SetDecimationFactor(2 * c.decimation)) &&
+         SUCCEEDED(settings->SetInterpolationFactor(2 * c.interpolation)) &&
+         SUCCEEDED(settings->SetOutputSampleCount(kOutputSampleLimit)) && SUCCEEDED(source->SetMediaType(&inputType)) &&
+         SUCCEEDED(source->SetStreamData(reinterpret_cast<const BYTE*>(block.data()), kBytesPerInputSample,
+                                         kBytesPerInputSample)) &&
+         SUCCEEDED(source->SetRepeatedSample(blocks)) && SUCCEEDED(sink->SetCountOnly(TRUE));
     for (int i = 0; ok && i < 2; ++i) {
         IPin* out = FindPin(filters[i], PINDIR_OUTPUT);
         IPin* in = FindPin(filters[i + 1], PINDIR_INPUT);
@@ -147,9 +156,12 @@ GraphRun RunGraph(const Case& c, const std::vector<short>& input)
         const auto start = std::chrono::steady_clock::now();
         ok = SUCCEEDED(control->Run()) && sink->WaitForEndOfStream(600000) == S_OK;
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        VdxTestSampleRecord first{};
-        if (ok && SUCCEEDED(sink->GetSample(0, &first)))
-            run.outputPerBuffer = static_cast<UINT>(first.lActual / sizeof(float));
+        LONGLONG bytes = 0;
+        // Without a stream-end mark only full output buffers arrive.
+        ok = ok && SUCCEEDED(sink->GetReceivedCount(&run.outputBuffers, &bytes)) && run.outputBuffers > 0 &&
+             bytes % (run.outputBuffers * static_cast<LONGLONG>(sizeof(double))) == 0;
+        if (ok)
+            run.outputPerBuffer = static_cast<UINT>(bytes / run.outputBuffers / sizeof(double));
         control->Stop();
     }
     for (IUnknown* p : { static_cast<IUnknown*>(control), static_cast<IUnknown*>(sink),
@@ -169,50 +181,50 @@ GraphRun RunGraph(const Case& c, const std::vector<short>& input)
     return run;
 }
 
-// The transform on the same input blocks into output buffers of the same size; each full buffer is
-// copied out, as the sink copies what it receives.
-double RunDirect(const Case& c, const std::vector<short>& input, UINT outputPerBuffer)
+// The engine alone, driven as the filter drives it: the same design, restart and output buffer size, the
+// block given blocks times, each output buffer counted when full. The seconds, and the buffers counted.
+struct EngineRun
 {
-    CResampleTransForm<short, float> transform;
-    if (FAILED(transform.Init(boost::rational<int>(c.decimation, c.interpolation), outputPerBuffer, 2147483647,
-                              80.0, 0.9)) ||
-        FAILED(transform.Reset(0.0)))
-        return 0.0;
-    std::vector<float> buffer(outputPerBuffer);
-    std::vector<float> received;
-    received.reserve(input.size() * c.interpolation / c.decimation + outputPerBuffer);
-    const size_t perBlock = kBytesPerInputSample / sizeof(short);
+    double seconds = 0.0;
+    LONGLONG outputBuffers = 0;
+};
+
+EngineRun RunEngine(const Case& c, const std::vector<short>& block, long blocks, UINT outputPerBuffer)
+{
+    EngineRun run;
+    CResample<double, short> engine(c.interpolation, static_cast<double>(c.decimation), 80.0, 0.9);
+    engine.Reset(outputPerBuffer, kOutputSampleLimit, 0.0);
+    std::vector<double> buffer(outputPerBuffer);
     const auto start = std::chrono::steady_clock::now();
-    UINT produced = 0;
-    for (size_t first = 0; first < input.size(); first += perBlock) {
-        const UINT size = static_cast<UINT>(std::min(perBlock, input.size() - first));
-        UINT index = 0;
+    size_t produced = 0;
+    for (long b = 0; b < blocks; ++b) {
+        size_t index = 0;
         bool done = false;
         while (!done) {
-            if (FAILED(transform.Transform(false, &done, input.data() + first, size, &index, buffer.data() + produced,
-                                           outputPerBuffer - produced, &produced)))
-                return 0.0;
+            produced += engine.ResampleBlockwise(buffer.data() + produced, outputPerBuffer - produced, block.data(),
+                                                 block.size(), index, false, done);
             if (produced == outputPerBuffer) {
-                received.insert(received.end(), buffer.begin(), buffer.end());
+                ++run.outputBuffers;
                 produced = 0;
             }
         }
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
 }
 
-double Median(std::vector<double> values)
+// The fastest of the runs: on a shared machine the others are slowed by what else runs.
+double Fastest(const std::vector<double>& values)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return *std::min_element(values.begin(), values.end());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    size_t samples = 4000000;
-    int runs = 5;
+    size_t samples = 16000000;
+    int runs = 9;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--samples") == 0)
             samples = std::strtoull(argv[i + 1], nullptr, 10);
@@ -222,33 +234,36 @@ int main(int argc, char** argv)
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (!CallServers("DllRegisterServer"))
         return 1;
-    std::vector<short> input(samples);
-    for (size_t i = 0; i < samples; ++i)
-        input[i] = static_cast<short>(20000.0 * std::sin(0.01 * static_cast<double>(i)));
+    const long blocks = static_cast<long>(std::max<size_t>(1, samples / kInputSamplesPerBuffer));
+    std::vector<short> block(kInputSamplesPerBuffer);
+    for (long i = 0; i < kInputSamplesPerBuffer; ++i)
+        block[i] = static_cast<short>(20000.0 * std::sin(0.01 * static_cast<double>(i)));
 
-    std::printf("short -> float, %zu input samples, %ld bytes per input buffer, median of %d runs\n", samples,
-                kBytesPerInputSample, runs);
-    std::printf("%-8s %16s %16s %8s\n", "ratio", "graph Msamples/s", "direct Msamples/s", "ratio");
+    std::printf("short -> double, %ld input buffers of %ld samples, fastest of %d runs each\n", blocks,
+                kInputSamplesPerBuffer, runs);
+    std::printf("%-8s %17s %17s %8s\n", "ratio", "graph Msamples/s", "engine Msamples/s", "ratio");
     int failures = 0;
     for (const Case& c : kCases) {
-        std::vector<double> graphSeconds, directSeconds;
-        UINT outputPerBuffer = 0;
+        std::vector<double> graphSeconds, engineSeconds;
+        bool sameOutput = true;
         for (int r = 0; r < runs; ++r) {
-            const GraphRun run = RunGraph(c, input);
+            const GraphRun run = RunGraph(c, block, blocks);
             if (run.outputPerBuffer == 0)
                 break;
-            outputPerBuffer = run.outputPerBuffer;
+            const EngineRun engine = RunEngine(c, block, blocks, run.outputPerBuffer);
+            sameOutput = sameOutput && engine.outputBuffers == run.outputBuffers;
             graphSeconds.push_back(run.seconds);
-            directSeconds.push_back(RunDirect(c, input, outputPerBuffer));
+            engineSeconds.push_back(engine.seconds);
         }
-        if (graphSeconds.size() != static_cast<size_t>(runs)) {
-            std::printf("%-8s the graph did not run\n", c.name);
+        if (graphSeconds.size() != static_cast<size_t>(runs) || !sameOutput) {
+            std::printf("%-8s %s\n", c.name, sameOutput ? "the graph did not run" : "the graph and the engine differ in output");
             ++failures;
             continue;
         }
-        const double graph = static_cast<double>(samples) / Median(graphSeconds) / 1e6;
-        const double direct = static_cast<double>(samples) / Median(directSeconds) / 1e6;
-        std::printf("%-8s %16.2f %16.2f %8.3f\n", c.name, graph, direct, graph / direct);
+        const double input = static_cast<double>(blocks) * kInputSamplesPerBuffer;
+        const double graph = input / Fastest(graphSeconds) / 1e6;
+        const double engine = input / Fastest(engineSeconds) / 1e6;
+        std::printf("%-8s %17.2f %17.2f %8.3f\n", c.name, graph, engine, graph / engine);
     }
     CallServers("DllUnregisterServer");
     CoUninitialize();

@@ -3,6 +3,7 @@
 // the typed transform gives it, for every input type, both output widths and several ratios.
 #include "tests/components/vdxframework/comtest.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
+#include "tests/transform filter/vdxresample/resamplegraph.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
 #include "vdxtestfilters.h"
 
@@ -17,62 +18,6 @@ namespace {
 
 constexpr DWORD kInputRate = 48000;
 constexpr long kBytesPerInputSample = 256;
-
-ComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction)
-{
-    ComRef<IEnumPins> pins;
-    pFilter->EnumPins(pins.Out());
-    ComRef<IPin> pin;
-    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
-        PIN_DIRECTION found;
-        if (SUCCEEDED(pin->QueryDirection(&found)) && found == direction)
-            return pin;
-    }
-    return ComRef<IPin>();
-}
-
-// Source, resample filter and sink in one graph; stopped and emptied at the end.
-struct ResampleGraph
-{
-    ResampleGraph()
-    {
-        graph = ComTest::Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
-        source = ComTest::Create<IBaseFilter>(CLSID_VdxTestSource, IID_IBaseFilter);
-        resample = ComTest::Create<IBaseFilter>(CLSID_VDxResample, IID_IBaseFilter);
-        sink = ComTest::Create<IBaseFilter>(CLSID_VdxTestSink, IID_IBaseFilter);
-        EXPECT_EQ(graph->AddFilter(source.Get(), L"Source"), S_OK);
-        EXPECT_EQ(graph->AddFilter(resample.Get(), L"Resample"), S_OK);
-        EXPECT_EQ(graph->AddFilter(sink.Get(), L"Sink"), S_OK);
-        settings = ComTest::Query<IVDxResample>(resample.Get(), IID_IVDxResample);
-        sourceControl = ComTest::Query<IVdxTestSource>(source.Get(), IID_IVdxTestSource);
-        sinkControl = ComTest::Query<IVdxTestSink>(sink.Get(), IID_IVdxTestSink);
-        control = ComTest::Query<IMediaControl>(graph.Get(), IID_IMediaControl);
-    }
-    ~ResampleGraph()
-    {
-        if (control)
-            control->Stop();
-        for (IBaseFilter* filter : { source.Get(), resample.Get(), sink.Get() })
-            graph->RemoveFilter(filter);
-    }
-
-    HRESULT Connect(const CMediaType& inputType, const CMediaType& outputType)
-    {
-        HRESULT hr = graph->ConnectDirect(FindPin(source.Get(), PINDIR_OUTPUT).Get(),
-                                          FindPin(resample.Get(), PINDIR_INPUT).Get(), &inputType);
-        if (SUCCEEDED(hr))
-            hr = graph->ConnectDirect(FindPin(resample.Get(), PINDIR_OUTPUT).Get(),
-                                      FindPin(sink.Get(), PINDIR_INPUT).Get(), &outputType);
-        return hr;
-    }
-
-    ComRef<IGraphBuilder> graph;
-    ComRef<IBaseFilter> source, resample, sink;
-    ComRef<IVDxResample> settings;
-    ComRef<IVdxTestSource> sourceControl;
-    ComRef<IVdxTestSink> sinkControl;
-    ComRef<IMediaControl> control;
-};
 
 struct GraphCase
 {
@@ -93,7 +38,7 @@ template <class TIn, class TOut>
 void RunGraph(const GraphCase& row)
 {
     TestSupport::CComThreadScope com;
-    ResampleGraph chain;
+    ResampleTest::ResampleGraph chain;
     ASSERT_TRUE(chain.settings);
     ASSERT_EQ(chain.settings->SetDecimationFactor(row.decimation), S_OK);
     ASSERT_EQ(chain.settings->SetInterpolationFactor(row.interpolation), S_OK);

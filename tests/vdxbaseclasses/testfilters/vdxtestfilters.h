@@ -68,6 +68,11 @@ IVdxTestSource : public IUnknown
     // length and properties; their bytes follow one another through the stream data (the pattern where
     // the data ends or none was given). Null or 0 goes back to the numbered samples.
     virtual HRESULT STDMETHODCALLTYPE SetScript(const VdxTestScriptedSample* pSamples, long count) = 0;
+    // Takes effect at the next start of streaming: the stream is sampleCount samples that all carry the
+    // stream data's first bytesPerSample bytes (SetStreamData). The source writes those bytes into each
+    // buffer of its allocator only the first time that buffer comes, so that a measurement of what is
+    // downstream does not include the source's copying. 0 goes back to the stream data as it is.
+    virtual HRESULT STDMETHODCALLTYPE SetRepeatedSample(long sampleCount) = 0;
 };
 __CRT_UUID_DECL(IVdxTestSource, 0x8b51c2e0, 0x4a7d, 0x4e19, 0xb6, 0xa3, 0x5d, 0x2f, 0x0c, 0x7e, 0x9b, 0x10)
 
@@ -140,6 +145,10 @@ IVdxTestSink : public IUnknown
     // S_OK once an end of stream has arrived, S_FALSE when the time ran out first.
     virtual HRESULT STDMETHODCALLTYPE WaitForEndOfStream(DWORD milliseconds) = 0;
     virtual HRESULT STDMETHODCALLTYPE ClearRecords() = 0;
+    // TRUE: the sink keeps no records and no data, it only counts the samples and their bytes
+    // (GetReceivedCount); for measurements of what is upstream. FALSE (the default): it records.
+    virtual HRESULT STDMETHODCALLTYPE SetCountOnly(BOOL countOnly) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetReceivedCount(LONGLONG* pSamples, LONGLONG* pBytes) = 0;
 };
 __CRT_UUID_DECL(IVdxTestSink, 0x8b51c2e0, 0x4a7d, 0x4e19, 0xb6, 0xa3, 0x5d, 0x2f, 0x0c, 0x7e, 0x9b, 0x12)
 

@@ -37,9 +37,12 @@ public:
 private:
     void Stream();
     HRESULT SendSample(long number, bool counted);
+    // Stamps and delivers the repeated sample in pSample, writing its bytes only into a new buffer.
+    HRESULT SendRepeatedSample(IMediaSample* pSample, long number, REFERENCE_TIME tStart, REFERENCE_TIME tStop);
     void StopThread();
 
     CVdxTestSource* m_pSource;
+    std::vector<BYTE*> m_filledBuffers;   // of a repeated sample: the buffers that hold it already
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 };
@@ -119,6 +122,14 @@ public:
         }
         return S_OK;
     }
+    STDMETHODIMP SetRepeatedSample(long sampleCount) override
+    {
+        CAutoLock lock(&m_csFilter);
+        if (sampleCount < 0 || (sampleCount > 0 && static_cast<long>(m_data.size()) < m_bytesPerSample))
+            return E_INVALIDARG;
+        m_repeatedSamples = sampleCount;
+        return S_OK;
+    }
     STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE* pmt) override
     {
         CAutoLock lock(&m_csFilter);
@@ -170,6 +181,7 @@ public:
     long m_sampleCount = 10;
     long m_bytesPerSample = 64;
     std::vector<BYTE> m_data;
+    long m_repeatedSamples = 0;
     std::vector<VdxTestScriptedSample> m_script;
     std::vector<long> m_scriptOffsets;   // of each scripted sample's bytes in the stream data
     long m_flushAfter = -1;
@@ -219,6 +231,7 @@ HRESULT CSourcePin::Active()
     StopThread();
     m_stop = false;
     m_lastDeliveryResult = S_OK;
+    m_filledBuffers.clear();
     {
         std::lock_guard<std::mutex> lock(m_sentMutex);
         m_sent = false;
@@ -251,6 +264,8 @@ HRESULT CSourcePin::SendSample(long number, bool counted)
     HRESULT hr = GetDeliveryBuffer(&pSample, &tStart, &tStop, 0);
     if (FAILED(hr))
         return hr;
+    if (m_pSource->m_repeatedSamples > 0)
+        return SendRepeatedSample(pSample, number, tStart, tStop);
     const std::vector<VdxTestScriptedSample>& script = m_pSource->m_script;
     const bool scripted = number < static_cast<long>(script.size());
     const long length = scripted ? script[static_cast<size_t>(number)].bytes : m_pSource->m_bytesPerSample;
@@ -300,11 +315,29 @@ HRESULT CSourcePin::SendSample(long number, bool counted)
     return counted ? hr : S_OK;
 }
 
+HRESULT CSourcePin::SendRepeatedSample(IMediaSample* pSample, long number, REFERENCE_TIME tStart, REFERENCE_TIME tStop)
+{
+    const long length = m_pSource->m_bytesPerSample;
+    BYTE* pData = nullptr;
+    pSample->GetPointer(&pData);
+    if (std::find(m_filledBuffers.begin(), m_filledBuffers.end(), pData) == m_filledBuffers.end()) {
+        std::copy_n(m_pSource->m_data.begin(), length, pData);
+        m_filledBuffers.push_back(pData);
+    }
+    pSample->SetActualDataLength(length);
+    pSample->SetTime(&tStart, &tStop);
+    pSample->SetSyncPoint(TRUE);
+    pSample->SetDiscontinuity(number == 0);
+    const HRESULT hr = Deliver(pSample);
+    pSample->Release();
+    return hr;
+}
+
 void CSourcePin::Stream()
 {
     HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     m_threadId = GetCurrentThreadId();
-    const long count = m_pSource->m_sampleCount;
+    const long count = m_pSource->m_repeatedSamples > 0 ? m_pSource->m_repeatedSamples : m_pSource->m_sampleCount;
     DeliverNewSegment(0, count * kSampleDuration, 1.0);
     for (long i = 0; i < count && !m_stop; ++i) {
         HRESULT hr = SendSample(i, true);
