@@ -62,7 +62,8 @@ void RunMediaTypeTarget(Runner& runner)
             if (hr == S_OK)
                 input->Disconnect();
         }
-        Guarded(runner, "Connect to the input", [&] { return sourcePin->Connect(input, &type); });
+        if (Guarded(runner, "Connect to the input", [&] { return sourcePin->Connect(input, &type); }) == S_OK)
+            runner.Note("input-connected");
         CMediaType outType;
         RandomMediaType(rng, &outType);
         Guarded(runner, "output QueryAccept", [&] { return output->QueryAccept(&outType); });
@@ -75,6 +76,8 @@ void RunMediaTypeTarget(Runner& runner)
         }
         const AM_MEDIA_TYPE* const outputType = rng.Chance(0.7) ? &outType : nullptr;
         const HRESULT connected = Guarded(runner, "Connect from the output", [&] { return output->Connect(sinkPin, outputType); });
+        if (connected == S_OK)
+            runner.Note("output-connected");
         if (connected == S_OK && rng.Chance(0.5))
             StreamALittle(runner, chain);
         if (runner.CaseIndex() % 16 == 0)

@@ -50,6 +50,9 @@ double RandomRate(Rng& rng)
 
 void RandomMediaType(Rng& rng, CMediaType* pmt)
 {
+    // Half the cases: a type the filter can take with at most one field changed, so that the checks
+    // behind the first ones and the connection itself are reached.
+    const bool nearValid = rng.Chance(0.5);
     pmt->InitMediaType();
     const GUID majors[] = { MEDIATYPE_Audio, MEDIATYPE_VDxDoubleRateWave, MEDIATYPE_VDxWave, MEDIATYPE_VDxSignal,
                             MEDIATYPE_Video, GUID_NULL, RandomGuid(rng) };
@@ -59,16 +62,25 @@ void RandomMediaType(Rng& rng, CMediaType* pmt)
                              FORMAT_None, GUID_NULL, RandomGuid(rng) };
     const int kind = static_cast<int>(rng.Below(4));
     // Mostly a consistent kind, so that the checks behind the kind are reached.
-    pmt->majortype = rng.Chance(0.8) ? majors[kind] : rng.Pick(majors);
-    pmt->subtype = rng.Chance(0.8) ? subtypes[kind == 0 ? rng.Below(2) : 2] : rng.Pick(subtypes);
-    pmt->formattype = rng.Chance(0.8) ? formats[kind] : rng.Pick(formats);
+    const double keep = nearValid ? 0.97 : 0.8;
+    pmt->majortype = rng.Chance(keep) ? majors[kind] : rng.Pick(majors);
+    pmt->subtype = rng.Chance(keep) ? subtypes[kind == 0 ? rng.Below(2) : 2] : rng.Pick(subtypes);
+    pmt->formattype = rng.Chance(keep) ? formats[kind] : rng.Pick(formats);
     pmt->bFixedSizeSamples = rng.Chance(0.5);
-    pmt->bTemporalCompression = rng.Chance(0.1);
+    pmt->bTemporalCompression = rng.Chance(nearValid ? 0.02 : 0.1);
     pmt->lSampleSize = static_cast<ULONG>(rng.Next());
 
     std::vector<BYTE> block;
-    const WORD tag = RandomTag(rng), channels = RandomChannels(rng), bits = RandomBits(rng);
-    const double rate = RandomRate(rng);
+    struct Width { WORD tag, bits; };
+    static const Width valid[] = { { WAVE_FORMAT_PCM, 16 },         { WAVE_FORMAT_VDX_INTEGER, 8 },
+                                   { WAVE_FORMAT_VDX_INTEGER, 16 }, { WAVE_FORMAT_VDX_INTEGER, 32 },
+                                   { WAVE_FORMAT_IEEE_FLOAT, 32 },  { WAVE_FORMAT_IEEE_FLOAT, 64 },
+                                   { WAVE_FORMAT_VDX_WAVE_FLOAT, 32 } };
+    const Width width = rng.Pick(valid);
+    const WORD tag = nearValid && rng.Chance(0.9) ? width.tag : RandomTag(rng);
+    const WORD bits = nearValid && rng.Chance(0.9) ? width.bits : RandomBits(rng);
+    const WORD channels = nearValid && rng.Chance(0.9) ? 1 : RandomChannels(rng);
+    const double rate = nearValid && rng.Chance(0.9) ? 48000.0 : RandomRate(rng);
     if (pmt->formattype == FORMAT_VDxDoubleRateWave) {
         VDXDOUBLERATEWAVEFORMAT format{ tag, channels, rate, rate * (bits / 8), static_cast<WORD>(bits / 8), bits };
         block.assign(reinterpret_cast<BYTE*>(&format), reinterpret_cast<BYTE*>(&format) + sizeof(format));
@@ -82,14 +94,14 @@ void RandomMediaType(Rng& rng, CMediaType* pmt)
         WAVEFORMATEX format{};
         format.wFormatTag = tag;
         format.nChannels = channels;
-        format.nSamplesPerSec = rng.Chance(0.7) ? 48000u : static_cast<DWORD>(rng.Next());
+        format.nSamplesPerSec = rng.Chance(nearValid ? 0.9 : 0.7) ? 48000u : static_cast<DWORD>(rng.Next());
         format.wBitsPerSample = bits;
         format.nBlockAlign = static_cast<WORD>(bits / 8);
         format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-        format.cbSize = rng.Chance(0.8) ? 0 : static_cast<WORD>(rng.Next());
+        format.cbSize = rng.Chance(nearValid ? 0.95 : 0.8) ? 0 : static_cast<WORD>(rng.Next());
         block.assign(reinterpret_cast<BYTE*>(&format), reinterpret_cast<BYTE*>(&format) + sizeof(format));
     }
-    switch (rng.Below(8)) {
+    switch (rng.Below(nearValid ? 40 : 8)) {
     case 0: block.resize(rng.Below(static_cast<std::uint32_t>(block.size()))); break;   // short
     case 1: block.resize(block.size() + rng.Below(300)); break;                        // oversized
     case 2:                                                                            // random bytes
