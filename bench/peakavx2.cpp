@@ -3,7 +3,7 @@
 
 #include "bench/peakloop.h"
 
-double PeakAvx2()
+double PeakAvx2(double multiplyAdds)
 {
-    return PeakMultiplyAddsPerSecond<Avx2>();
+    return PeakMultiplyAddsPerSecond<Avx2>(multiplyAdds);
 }

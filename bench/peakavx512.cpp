@@ -3,7 +3,7 @@
 
 #include "bench/peakloop.h"
 
-double PeakAvx512()
+double PeakAvx512(double multiplyAdds)
 {
-    return PeakMultiplyAddsPerSecond<Avx512>();
+    return PeakMultiplyAddsPerSecond<Avx512>(multiplyAdds);
 }

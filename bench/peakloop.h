@@ -41,16 +41,12 @@ double PeakPass(long rounds)
     return total != 0.0 ? double(kRounds) * (kSize / (G * W)) * G * W / seconds : 0.0;
 }
 
-// The best of several passes of 10^9 multiply-adds: the first ones may run before the clock has risen.
+// One pass of about that many multiply-adds (a round is 512).
 template <class Isa>
-double PeakMultiplyAddsPerSecond()
+double PeakMultiplyAddsPerSecond(double multiplyAdds)
 {
-    double best = 0.0;
-    for (int pass = 0; pass < 7; ++pass) {
-        const double rate = PeakPass<Isa>(2000000);
-        best = rate > best ? rate : best;
-    }
-    return best;
+    const long rounds = static_cast<long>(multiplyAdds / 512);
+    return PeakPass<Isa>(rounds > 0 ? rounds : 1);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "bench/peakloop.h"
 
-double PeakSse2()
+double PeakSse2(double multiplyAdds)
 {
-    return PeakMultiplyAddsPerSecond<Sse2>();
+    return PeakMultiplyAddsPerSecond<Sse2>(multiplyAdds);
 }

@@ -1,6 +1,8 @@
 // Throughput of the resampling engine against a plain scalar evaluation of the same formula, measured in
-// the same run on the same input: output samples per second, multiply-adds per second (nc per output)
-// and their ratio, each the median (or the fastest) of several runs.
+// the same run on the same input: output samples per second, multiply-adds per second (nc per output),
+// their share of the machine's multiply-add peak and the speed-up, each the median (or the fastest) of
+// several runs; with several input block sizes, also each block size's speed relative to the reference
+// block (4096 input samples when it is among them).
 #include "com/com/detail/resample.h"
 
 #include "tests/com/support/plainresampler.h"
@@ -15,9 +17,10 @@
 #include <string>
 #include <vector>
 
-double PeakSse2();
-double PeakAvx2();
-double PeakAvx512();
+// One pass of about that many multiply-adds: their rate per second.
+double PeakSse2(double multiplyAdds);
+double PeakAvx2(double multiplyAdds);
+double PeakAvx512(double multiplyAdds);
 
 namespace {
 
@@ -33,10 +36,18 @@ const Design kDesigns[] = {
     {1, 2, 80, 0.9}, {2, 3, 80, 0.9}, {4, 1, 80, 0.9}, {147, 160, 80, 0.9}, {160, 147, 80, 0.9}, {1, 2, 140, 0.99},
 };
 
-// Input samples per call unless --block says otherwise; the output block holds what such a block
-// makes at the largest ratio of the list (4/1), twice.
-size_t g_inputBlock = 4096;
-size_t OutputBlock() { return 2 * g_inputBlock; }
+// Input samples per call unless --block says otherwise; the speeds of several block sizes are compared
+// with this one's when it is among them.
+constexpr size_t kReferenceBlock = 4096;
+
+// The caller's output block for an input block: twice the input block, or half of what the block makes
+// where the ratio exceeds 4, so that the output ring (three output blocks) holds what a block makes
+// besides the samples still pending from earlier blocks.
+size_t OutputBlock(size_t inputBlock, const Design& d)
+{
+    const size_t made = static_cast<size_t>(static_cast<double>(inputBlock) * d.L / d.M) + 2;
+    return std::max(2 * inputBlock, made / 2 + 1);
+}
 
 // The default run takes about a minute; the full sweep (--full 1) ten times as many samples, about nine
 // to thirteen minutes, beyond the 600 s that build/wine-run allows unless WINE_TIMEOUT raises it.
@@ -51,6 +62,8 @@ struct Options
     std::string ratio;  // only this L/M, when given
     std::string input;  // only this input type (short, float, double), when given
     double attenuation = 0.0;  // only designs of this attenuation, when given
+    std::vector<Design> designs{std::begin(kDesigns), std::end(kDesigns)};  // --design replaces the list
+    std::vector<size_t> blocks{kReferenceBlock};
     std::vector<ResampleKernel::Path> paths;
 };
 
@@ -83,26 +96,29 @@ Measurement Timed(Work&& work)
     return m;
 }
 
+// The stream as the filter's owner feeds it: blocks of inputBlock samples, whole output blocks delivered
+// into the caller's buffer, then the finishing calls.
 template <typename TIn>
-Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input, bool fingerprint)
+Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& input, size_t inputBlock,
+                      size_t outBlock, bool fingerprint)
 {
-    engine.Reset(OutputBlock(), SIZE_MAX, 0.0);
-    std::vector<double> out(OutputBlock());
+    engine.Reset(outBlock, SIZE_MAX, 0.0);
+    std::vector<double> out(outBlock);
     Measurement m;
-    for (size_t position = 0; position < input.size(); position += g_inputBlock) {
+    for (size_t position = 0; position < input.size(); position += inputBlock) {
         size_t index = 0;
         bool done = false;
-        const size_t size = std::min(g_inputBlock, input.size() - position);
-        size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), input.data() + position, size, index, false, done);
+        const size_t size = std::min(inputBlock, input.size() - position);
+        size_t n = engine.ResampleBlockwise(out.data(), outBlock, input.data() + position, size, index, false, done);
         while (n > 0) {
             AddOutputs(m, out.data(), n, fingerprint);
             index = 0;
-            n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, false, done);
+            n = engine.ResampleBlockwise(out.data(), outBlock, nullptr, 0, index, false, done);
         }
     }
     for (bool done = false; !done;) {
         size_t index = 0;
-        const size_t n = engine.ResampleBlockwise(out.data(), OutputBlock(), nullptr, 0, index, true, done);
+        const size_t n = engine.ResampleBlockwise(out.data(), outBlock, nullptr, 0, index, true, done);
         AddOutputs(m, out.data(), n, fingerprint);
     }
     return m;
@@ -110,10 +126,10 @@ Measurement RunEngine(CResample<double, TIn>& engine, const std::vector<TIn>& in
 
 template <typename TIn>
 Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timing, const std::vector<TIn>& padded,
-                     size_t inputSize, bool fingerprint)
+                     size_t inputSize, size_t outBlock, bool fingerprint)
 {
     const TIn* first = padded.data() + (timing.numFiltCoeff - 1);
-    std::vector<double> out(OutputBlock());
+    std::vector<double> out(outBlock);
     Measurement m;
     size_t filled = 0;
     for (int64_t index = 0;; ++index) {
@@ -121,7 +137,7 @@ Measurement RunPlain(const FilterBank& bank, const PlainResampler::Timing& timin
         if (p.newestInput >= static_cast<int64_t>(inputSize))
             break;
         out[filled++] = PlainResampler::DotProduct(bank[p.branch], first + p.newestInput);
-        if (filled == OutputBlock()) {
+        if (filled == outBlock) {
             AddOutputs(m, out.data(), filled, fingerprint);
             filled = 0;
         }
@@ -156,9 +172,9 @@ double Representative(std::vector<double> seconds)
     return g_fastest ? *std::min_element(seconds.begin(), seconds.end()) : Median(std::move(seconds));
 }
 
-double PlainPeak()
+double PlainPeak(double multiplyAdds)
 {
-    return PeakSse2() / 2;
+    return PeakSse2(multiplyAdds) / 2;
 }
 
 // Multiply-adds per second of independent products on cache-resident data, by path: the plain loop's
@@ -166,19 +182,33 @@ double PlainPeak()
 const struct
 {
     const char* path;
-    double (*peak)();
+    double (*peak)(double multiplyAdds);
 } kPeaks[] = {{"plain", &PlainPeak}, {"sse2", &PeakSse2}, {"avx2", &PeakAvx2}, {"avx512", &PeakAvx512}};
 
-double PeakOf(ResampleKernel::Path path)
+// One pass of the path's peak loop; 0 for a path without one.
+double PeakOf(ResampleKernel::Path path, double multiplyAdds)
 {
     for (const auto& entry : kPeaks)
         if (std::strcmp(entry.path, path->name) == 0)
-            return entry.peak();
+            return entry.peak(multiplyAdds);
     return 0.0;
 }
 
-// The peaks of Options::paths, in that order.
-std::vector<double> g_peaks;
+// The passes at the start: the best of several of 10^9 multiply-adds, the first ones may run before the
+// clock has risen. On a shared machine (or a virtual one whose other threads share the core) the rate
+// the core gives changes from minute to minute, so each group also runs a short pass of every peak loop
+// in each of its runs, in turn with the measured series: its shares are taken of the best of those.
+constexpr double kStartPassMultiplyAdds = 1e9;
+constexpr int kStartPasses = 7;
+constexpr double kRunPassMultiplyAdds = 2e8;
+
+// The block size whose speed the others are compared with: the reference block when it was asked for,
+// else the first one.
+size_t ComparedBlock(const std::vector<size_t>& blocks)
+{
+    return std::find(blocks.begin(), blocks.end(), kReferenceBlock) != blocks.end() ? kReferenceBlock
+                                                                                     : blocks.front();
+}
 
 template <typename TIn>
 void BenchInput(const char* typeName, const Options& options)
@@ -186,37 +216,50 @@ void BenchInput(const char* typeName, const Options& options)
     if (!options.input.empty() && options.input != typeName)
         return;
     const std::vector<TIn> input = RandomInput<TIn>(options.samples);
-    for (const Design& d : kDesigns) {
+    const size_t blocks = options.blocks.size();
+    const size_t paths = options.paths.size();
+    for (const Design& d : options.designs) {
         if (!options.ratio.empty() && options.ratio != std::to_string(d.L) + "/" + std::to_string(d.M))
             continue;
         if (options.attenuation != 0.0 && options.attenuation != d.attenuation)
             continue;
         CResample<double, TIn> engine(d.L, d.M, d.attenuation, d.percentPass);
         const int nc = engine.m_numFiltCoeff;
+        char group[64];
+        std::snprintf(group, sizeof group, "%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d", typeName, d.L, d.M, d.attenuation,
+                      d.percentPass, nc);
         // A group may take minutes: say what is being measured before its figures come.
-        std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d measuring %d runs of %s%zu paths ...\n", typeName, d.L, d.M,
-                    d.attenuation, d.percentPass, nc, options.runs, options.baseline ? "the baseline and " : "",
-                    options.paths.size());
+        std::printf("%s measuring %d runs of %s%zu paths", group, options.runs,
+                    options.baseline ? "the baseline and " : "", paths);
+        if (blocks > 1)
+            std::printf(" at %zu block sizes", blocks);
+        std::printf(" ...\n");
         std::fflush(stdout);
         const PlainResampler::Timing timing{engine.GetInterpolationFactor(),
                                             static_cast<int>(engine.GetDecimationFactor()), nc, 0};
         const std::vector<TIn> padded = PlainResampler::PadWithSilence(input, nc);
+        const size_t plainOutBlock = OutputBlock(ComparedBlock(options.blocks), d);
         auto runPlain = [&](bool fingerprint) {
-            return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size(), fingerprint);
+            return RunPlain(engine.GetFilterCoeffs(), timing, padded, input.size(), plainOutBlock, fingerprint);
         };
-        auto runPath = [&](ResampleKernel::Path path, bool fingerprint) {
+        auto runPath = [&](ResampleKernel::Path path, size_t block, bool fingerprint) {
             ResampleKernel::Force(path);
-            return RunEngine(engine, input, fingerprint);
+            return RunEngine(engine, input, block, OutputBlock(block, d), fingerprint);
         };
 
         // Run by run in turn, so that every series sees the same conditions of the machine.
         std::vector<double> plainSeconds;
-        std::vector<std::vector<double>> pathSeconds(options.paths.size());
+        std::vector<std::vector<double>> seriesSeconds(paths * blocks);
+        std::vector<double> peaks(paths, 0.0);
         for (int run = 0; run < options.runs; ++run) {
             if (options.baseline)
                 plainSeconds.push_back(Timed([&] { return runPlain(false); }).seconds);
-            for (size_t p = 0; p < options.paths.size(); ++p)
-                pathSeconds[p].push_back(Timed([&] { return runPath(options.paths[p], false); }).seconds);
+            for (size_t p = 0; p < paths; ++p) {
+                peaks[p] = std::max(peaks[p], PeakOf(options.paths[p], kRunPassMultiplyAdds));
+                for (size_t b = 0; b < blocks; ++b)
+                    seriesSeconds[p * blocks + b].push_back(
+                        Timed([&] { return runPath(options.paths[p], options.blocks[b], false); }).seconds);
+            }
         }
 
         Measurement plainRun;
@@ -224,25 +267,38 @@ void BenchInput(const char* typeName, const Options& options)
         if (options.baseline) {
             plainRun = runPlain(true);
             plainTime = Representative(plainSeconds);
-            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s\n", typeName, d.L, d.M,
-                        d.attenuation, d.percentPass, nc, "baseline", plainRun.outputs / plainTime * 1e-6,
+            std::printf("%s %-8s %8.2f Mout/s %6.2f GMAC/s\n", group, "baseline", plainRun.outputs / plainTime * 1e-6,
                         plainRun.outputs * double(nc) / plainTime * 1e-9);
         }
-        for (size_t p = 0; p < options.paths.size(); ++p) {
+        for (size_t p = 0; p < paths; ++p) {
             const ResampleKernel::Path path = options.paths[p];
-            const Measurement engineRun = runPath(path, options.baseline);
-            const double engineTime = Representative(pathSeconds[p]);
-            const double outputs = static_cast<double>(engineRun.outputs);
-            const double macs = outputs * nc / engineTime;
-            std::printf("%-6s %3d/%-3d A=%-3g pp=%-4g nc=%-4d %-8s %8.2f Mout/s %6.2f GMAC/s (%3.0f%% of peak)", typeName,
-                        d.L, d.M, d.attenuation, d.percentPass, nc, path->name, outputs / engineTime * 1e-6,
-                        macs * 1e-9, g_peaks[p] > 0.0 ? 100.0 * macs / g_peaks[p] : 0.0);
-            if (options.baseline)
-                std::printf("  x%6.2f  %s", plainTime / engineTime,
-                            engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash ? "bit-identical"
-                                                                                                     : "OUTPUTS DIFFER");
-            std::printf("\n");
-            std::fflush(stdout);
+            if (peaks[p] > 0.0)
+                std::printf("%s %-8s peak %6.2f GMAC/s in these runs\n", group, path->name, peaks[p] * 1e-9);
+            double comparedTime = 0.0;
+            for (size_t b = 0; b < blocks; ++b)
+                if (options.blocks[b] == ComparedBlock(options.blocks))
+                    comparedTime = Representative(seriesSeconds[p * blocks + b]);
+            for (size_t b = 0; b < blocks; ++b) {
+                const size_t block = options.blocks[b];
+                const Measurement engineRun = runPath(path, block, options.baseline);
+                const double engineTime = Representative(seriesSeconds[p * blocks + b]);
+                const double outputs = static_cast<double>(engineRun.outputs);
+                const double macs = outputs * nc / engineTime;
+                std::printf("%s %-8s", group, path->name);
+                if (blocks > 1)
+                    std::printf(" block %-6zu", block);
+                std::printf(" %8.2f Mout/s %6.2f GMAC/s (%3.0f%% of peak)", outputs / engineTime * 1e-6, macs * 1e-9,
+                            peaks[p] > 0.0 ? 100.0 * macs / peaks[p] : 0.0);
+                if (blocks > 1)
+                    std::printf("  %4.2f of block %zu", comparedTime / engineTime, ComparedBlock(options.blocks));
+                if (options.baseline)
+                    std::printf("  x%6.2f  %s", plainTime / engineTime,
+                                engineRun.outputs == plainRun.outputs && engineRun.hash == plainRun.hash
+                                    ? "bit-identical"
+                                    : "OUTPUTS DIFFER");
+                std::printf("\n");
+                std::fflush(stdout);
+            }
         }
     }
 }
@@ -256,9 +312,30 @@ ResampleKernel::Path PathNamed(const std::string& name)
     return ResampleKernel::Best();
 }
 
+// "L/M/A/pp", for example "1/2/100/0.95"; false when it is not four numbers.
+bool ParseDesign(const char* text, Design& design)
+{
+    char rest = 0;
+    return std::sscanf(text, "%d/%d/%lf/%lf%c", &design.L, &design.M, &design.attenuation, &design.percentPass,
+                       &rest) == 4;
+}
+
+// "256,1024,4096": the block sizes of a sweep, each at least 1.
+std::vector<size_t> ParseBlocks(const char* text)
+{
+    std::vector<size_t> blocks;
+    for (const char* p = text; *p;) {
+        char* end = nullptr;
+        blocks.push_back(std::max<size_t>(1, std::strtoull(p, &end, 10)));
+        p = *end == ',' ? end + 1 : end + std::strlen(end);
+    }
+    return blocks;
+}
+
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
+    std::vector<Design> designs;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         if (name == "--samples")
@@ -270,18 +347,28 @@ Options ParseOptions(int argc, char** argv)
         else if (name == "--runs")
             options.runs = std::max(1, std::atoi(argv[i + 1]));
         else if (name == "--block")
-            g_inputBlock = std::max<size_t>(1, std::strtoull(argv[i + 1], nullptr, 10));
+            options.blocks = ParseBlocks(argv[i + 1]);
         else if (name == "--attenuation")
             options.attenuation = std::atof(argv[i + 1]);
         else if (name == "--input")
             options.input = argv[i + 1];
         else if (name == "--ratio")
             options.ratio = argv[i + 1];
-        else if (name == "--baseline")
+        else if (name == "--design") {
+            Design design{};
+            if (ParseDesign(argv[i + 1], design))
+                designs.push_back(design);
+            else
+                std::fprintf(stderr, "ignored --design %s: expected L/M/attenuation/passband\n", argv[i + 1]);
+        } else if (name == "--baseline")
             options.baseline = std::atoi(argv[i + 1]) != 0;
         else if (name == "--path")
             options.paths.push_back(PathNamed(argv[i + 1]));
     }
+    if (!designs.empty())
+        options.designs = designs;
+    if (options.blocks.empty())
+        options.blocks.push_back(kReferenceBlock);
     if (options.paths.empty()) {
         for (ResampleKernel::Path path : ResampleKernel::AllPaths())
             if (ResampleKernel::IsAvailable(path))
@@ -295,16 +382,20 @@ Options ParseOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
-    std::printf("%zu input samples per run in blocks of %zu, %s of %d runs, double output; best path %s\n",
-                options.samples, g_inputBlock, g_fastest ? "fastest" : "median", options.runs,
+    std::printf("%zu input samples per run in blocks of", options.samples);
+    for (size_t b = 0; b < options.blocks.size(); ++b)
+        std::printf("%s%zu", b ? ", " : " ", options.blocks[b]);
+    std::printf(", %s of %d runs, double output; best path %s\n", g_fastest ? "fastest" : "median", options.runs,
                 ResampleKernel::Best()->name);
     if (options.samples < kFullSweepSamples)
         std::printf("the full sweep: --full 1 (about nine to thirteen minutes; raise WINE_TIMEOUT beyond 600 s)\n");
     std::fflush(stdout);
     for (ResampleKernel::Path path : options.paths) {
-        g_peaks.push_back(PeakOf(path));
+        double peak = 0.0;
+        for (int pass = 0; pass < kStartPasses; ++pass)
+            peak = std::max(peak, PeakOf(path, kStartPassMultiplyAdds));
         std::printf("peak of %-6s %6.2f GMAC/s (independent multiply-adds on cache-resident data)\n", path->name,
-                    g_peaks.back() * 1e-9);
+                    peak * 1e-9);
         std::fflush(stdout);
     }
     BenchInput<short>("short", options);

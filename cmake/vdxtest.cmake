@@ -41,3 +41,14 @@ function(vdx_add_command_test name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# vdx_add_com_server_fixture(<target> <fixture>): registers the test COM server DLL of target in the
+# build tree's Wine prefix before the tests that require fixture, and unregisters it after them.
+function(vdx_add_com_server_fixture target fixture)
+    get_target_property(dir ${target} BINARY_DIR)
+    string(REPLACE "/" "\\" path "Z:${dir}/${target}.dll")
+    vdx_add_command_test(${target}_register COMMAND regsvr32 /s ${path})
+    vdx_add_command_test(${target}_unregister COMMAND regsvr32 /u /s ${path})
+    set_tests_properties(${target}_register PROPERTIES FIXTURES_SETUP ${fixture})
+    set_tests_properties(${target}_unregister PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The lines that the product line's error reports give for the template's checks.
 namespace PrerollFilterLines {
@@ -163,6 +164,11 @@ protected:
     // Stopped with the output connected: asks for a reconnect with the output type rebuilt from the
     // input's precision and rate. Exceptions reach the caller.
     void UpdateOutputMediaType();
+    // The output rate for a type of mt's kind: the input rate over the decimate factor, not finite
+    // while no factor is set. For a kind that keeps a whole rate, a quotient a few units in its last
+    // place from a whole number is that number: 48000 / (160 / 147.0) gives 44099.99999999999, which
+    // only the rounding of the factor and the division keeps from 44100.
+    double OutputSamplesPerSec(const CMediaType& mt);
 
     // Streaming.
     // An output sample in *ppSampleOut (a pending one is kept), stamped with the input's properties;
@@ -477,7 +483,7 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
             tag = WAVE_FORMAT_VDX_WAVE_FLOAT;
         else
             return E_FAIL;
-        const double outputRate = m_inSamplesPerSec / GetDecimateFactor();
+        const double outputRate = OutputSamplesPerSec(*pMediaType);
         // A factor of 0 (none set yet) would offer an infinite rate.
         if (!std::isfinite(outputRate))
             return VFW_S_NO_MORE_ITEMS;
@@ -541,7 +547,7 @@ void CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::
     else if (IsFrameworkWaveFormat(mt))
         tag = WAVE_FORMAT_VDX_WAVE_FLOAT;
     if (tag != 0) {
-        const double outputRate = m_inSamplesPerSec / GetDecimateFactor();
+        const double outputRate = OutputSamplesPerSec(mt);
         // Without a factor there is no rate to reconnect with.
         if (!std::isfinite(outputRate))
             return;
@@ -549,6 +555,22 @@ void CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::
         SetFormat(tag, bits, mt);
     }
     m_pOutput->RequestReconnect(&mt);
+}
+
+template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
+double CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::OutputSamplesPerSec(
+    const CMediaType& mt)
+{
+    const double rate = m_inSamplesPerSec / GetDecimateFactor();
+    if (Vorlane::MediaType::IsDoubleRateWaveFormat(mt) || !std::isfinite(rate))
+        return rate;
+    // The factor and the division each round by at most half a unit in the last place; four units
+    // leave room for a factor computed from its terms. A quotient that is truly fractional, a whole rate
+    // times L / M, lies at least 1 / M from a whole number: far outside four units for any rate below
+    // 2^31 and any M below about 10^6.
+    const double whole = std::nearbyint(rate);
+    const double tolerance = 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(rate);
+    return std::fabs(rate - whole) <= tolerance ? whole : rate;
 }
 
 // ---- Streaming -----------------------------------------------------------------------------------------

@@ -14,7 +14,8 @@ template <> const char* TypeName<__int64>() { return "__int64"; }
 template <> const char* TypeName<float>() { return "float"; }
 template <> const char* TypeName<double>() { return "double"; }
 
-CPrerollTestFilter::CPrerollTestFilter() : CTestPrerollBase(L"Preroll test filter", nullptr, CLSID_PrerollTestFilter)
+CPrerollTestFilter::CPrerollTestFilter(LPUNKNOWN pUnk)
+    : CTestPrerollBase(L"Preroll test filter", pUnk, CLSID_PrerollTestFilter)
 {
     ++g_liveFilters;
 }

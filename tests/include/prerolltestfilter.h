@@ -93,7 +93,7 @@ inline const GUID CLSID_PrerollTestFilter = {0x6c0e7b3a, 0x2f1d, 0x4b8e, {0x9a, 
 class CPrerollTestFilter : public CTestPrerollBase
 {
 public:
-    CPrerollTestFilter();
+    explicit CPrerollTestFilter(LPUNKNOWN pUnk = nullptr);
     ~CPrerollTestFilter() override;
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;

@@ -202,6 +202,26 @@ TEST(PrerollGetMediaType, TheRateIsTheInputRateOverTheDecimateFactor)
     EXPECT_EQ(Offer(input.chain.filter.p, 0).hr, E_VORL_ASSERTION);
 }
 
+TEST(PrerollGetMediaType, AWholeRateMissedOnlyByRoundingIsOfferedWhole)
+{
+    // In double arithmetic 48000 / (160 / 147.0) is 44099.99999999999, not 44100.
+    struct Case { const char* name; Kind kind; WORD tag; double inputRate; double factor; double rate; };
+    const Case cases[] = {
+        {"48 kHz to 44.1 kHz", Kind::WaveAudio, WAVE_FORMAT_IEEE_FLOAT, 48000.0, 160.0 / 147.0, 44100.0},
+        {"44.1 kHz to 48 kHz", Kind::WaveAudio, WAVE_FORMAT_IEEE_FLOAT, 44100.0, 147.0 / 160.0, 48000.0},
+        {"the double-rate kind keeps the quotient", Kind::DoubleRate, WAVE_FORMAT_IEEE_FLOAT, 48000.0,
+         160.0 / 147.0, 48000.0 / (160.0 / 147.0)},
+    };
+    for (const Case& c : cases) {
+        InputOnly input(MakeType(c.kind, c.tag, 32, 1, c.inputRate));
+        input.chain.filter->m_integer = false;
+        input.chain.filter->m_factor = c.factor;
+        const Offered o = Offer(input.chain.filter.p, 0);
+        EXPECT_EQ(o.hr, S_OK) << c.name;
+        EXPECT_EQ(o.rate, c.rate) << c.name;
+    }
+}
+
 TEST(PrerollGetMediaType, ADoubleRateInputIsOfferedAFractionalRateButNoInfiniteOne)
 {
     InputOnly input(MakeType(Kind::DoubleRate, WAVE_FORMAT_PCM, 16, 1, 48000.0));

@@ -1,6 +1,7 @@
 // The framework test filters in real graphs of the system's filter graph manager: the transform filter
 // between a framework source and sink, also behind and before a filter that is no framework filter.
 #include "tests/components/vdxframework/comtest.h"
+#include "tests/support/graphpins.h"
 #include "vdxtestfilters.h"
 
 #include <control.h>
@@ -28,29 +29,6 @@ ComRef<IBaseFilter> MakeFilter(Kind kind)
     const CLSID* classes[] = {&CLSID_VdxTestSource, &CLSID_VdxTestPassThrough, &CLSID_VdxTestSink,
                               &CLSID_VdxTestRelay};
     return ComTest::Create<IBaseFilter>(*classes[static_cast<int>(kind)], IID_IBaseFilter);
-}
-
-ComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction)
-{
-    ComRef<IEnumPins> pins;
-    pFilter->EnumPins(pins.Out());
-    ComRef<IPin> pin;
-    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
-        PIN_DIRECTION found;
-        if (SUCCEEDED(pin->QueryDirection(&found)) && found == direction)
-            return pin;
-    }
-    return ComRef<IPin>();
-}
-
-HRESULT CanUnloadNow(LPCWSTR pModule)
-{
-    using Function = HRESULT(STDAPICALLTYPE*)();
-    const HMODULE module = GetModuleHandleW(pModule);
-    if (module == nullptr)
-        return S_OK;   // never loaded
-    auto function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
-    return function != nullptr ? function() : E_FAIL;
 }
 
 // A graph of the filters given, in that order, connected one after the other with the test type.

@@ -82,6 +82,13 @@ public:
     double Phase() const { return std::ldexp(static_cast<double>(m_phase), -m_bits); }
     // Samples between outputs L apart: M.
     int64_t Stride() const { return m_M >> m_bits; }
+    // The outputs that the next inputs samples bring: those with phase + m * M < inputs * L, which the steps
+    // one by one make before the phase has passed the last sample.
+    size_t OutputsOver(size_t inputs) const
+    {
+        const __int128 reach = static_cast<__int128>(inputs) * m_L - m_phase;
+        return reach > 0 ? static_cast<size_t>((reach + m_M - 1) / m_M) : 0;
+    }
     // The phase after that many outputs and input samples, as the steps one by one would leave it.
     // The products may pass 2^63 where their difference does not: the sum is taken modulo 2^64.
     void Skip(size_t outputs, size_t inputs)

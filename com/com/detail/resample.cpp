@@ -46,6 +46,8 @@ int CResample<TOut, TIn>::InitFilter(int interpolationFactor, double decimationF
     VORL_CHECK_EXPLAIN(design.numTotalTaps <= kMaxFilterTaps,
                        L"The factor pair, attenuation and passband need a filter of more than 16777216 taps.");
 
+    // Outputs waiting for their computation are those of the old filter.
+    ComputeDeferred();
     m_interpolationFactor = design.interpolationFactor;
     m_decimationFactor = design.decimationFactor;
     m_passFreq = design.passFreq;
@@ -124,6 +126,8 @@ void CResample<TOut, TIn>::Reset(size_t maxOutBufferSize, size_t outputLimit, do
     m_numOutDelivered = 0;
     m_historyWriteIndex = 0;
     m_outputLimit = outputLimit;
+    m_deferredInputs = 0;
+    m_deferredOutputs = 0;
     std::fill(m_inHistory.begin(), m_inHistory.end(), TIn(0));
     m_outRingBuffer.SetSize(3 * maxOutBufferSize, TOut(0));
     FitKernelStorage();
@@ -179,7 +183,7 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     // its limit cannot overrun the ring. What can still be delivered must fit: a block whose deliverable
     // output would overwrite samples not yet delivered is refused before anything is consumed, and so
     // is any output before the first Reset, when the ring has no storage.
-    const size_t pending = m_outRingBuffer.GetCount();
+    const size_t pending = GetPendingOutput();
     const size_t storable =
         m_numOutDelivered + pending < m_outputLimit ? m_outputLimit - m_numOutDelivered - pending : 0;
     const size_t room = m_outRingBuffer.GetCapacity() - pending;
@@ -197,11 +201,13 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     // The block that reaches the limit goes sample by sample, keeping only what can be delivered.
     const ResampleKernel::Function kernel =
         !KernelsApply() || !allStorable ? nullptr : ResampleKernel::Active()->function;
+    if (!kernel)
+        ComputeDeferred();
     producedNow = kernel ? ProduceByKernel(kernel, dataIn, dataInSize, dataInIndex)
                          : ProduceSampleBySample(dataIn, dataInSize, dataInIndex, allStorable ? SIZE_MAX : storable);
     VORL_CHECK_AT_LINE(dataInIndex == dataInSize, kInputConsumedCheckLine);
 
-    size_t available = m_outRingBuffer.GetCount();
+    size_t available = GetPendingOutput();
     if (m_numOutDelivered + available > m_outputLimit)
         available = m_outputLimit - m_numOutDelivered;
     size_t n = std::min(available, dataOutSize);
@@ -211,6 +217,8 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
         done = true;
         n = n >= dataOutSize ? dataOutSize : 0;
     }
+    if (n > m_outRingBuffer.GetCount())
+        ComputeDeferred();
     m_outRingBuffer.ReadInto(dataOut, n);
 
     m_numInConsumed += consumedNow;
@@ -242,65 +250,96 @@ template <typename TOut, typename TIn>
 size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
                                              size_t& dataInIndex)
 {
-    const int32_t history = m_numFiltCoeff - 1;
-    size_t produced = 0;
     int bits = 0;
-    const bool fixedPoint = CFixedPointPhaseSteps::Applies(m_phase, m_interpolationFactor, m_decimationFactor, bits);
+    if (!CFixedPointPhaseSteps::Applies(m_phase, m_interpolationFactor, m_decimationFactor, bits))
+        bits = -1;
+    // Waiting outputs go on only with the same steps and kernel.
+    if (bits != m_deferredBits || kernel != m_deferredKernel)
+        ComputeDeferred();
+    size_t produced = 0;
     while (dataInIndex < dataInSize) {
-        const size_t chunk = std::min(kChunkSize, dataInSize - dataInIndex);
-        // The nc - 1 samples before the chunk, oldest first.
-        int slot = m_historyWriteIndex - history;
-        if (slot < 0)
-            slot += m_historySize;
-        for (int32_t i = 0; i < history; ++i) {
-            m_window[i] = static_cast<double>(m_inHistory[slot]);
-            if (++slot == m_historySize)
-                slot = 0;
+        if (m_deferredInputs == 0) {
+            // The nc - 1 samples before the chunk, oldest first.
+            const int32_t history = m_numFiltCoeff - 1;
+            int slot = m_historyWriteIndex - history;
+            if (slot < 0)
+                slot += m_historySize;
+            for (int32_t i = 0; i < history; ++i) {
+                m_window[i] = static_cast<double>(m_inHistory[slot]);
+                if (++slot == m_historySize)
+                    slot = 0;
+            }
+            m_deferredPhase = m_phase;
+            m_deferredBits = bits;
+            m_deferredKernel = kernel;
         }
+        const size_t chunk = std::min(kChunkSize - m_deferredInputs, dataInSize - dataInIndex);
         PushChunk(dataIn + dataInIndex, chunk);
-        // The outputs due, with the steps of the sample-by-sample loop on a copy of the phase.
-        DueList due{};
-        if (fixedPoint) {
-            CFixedPointPhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor, bits);
-            due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
-            m_phase = steps.Phase();
-        } else {
-            CDoublePhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor);
-            due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
-            m_phase = steps.Phase();
-        }
         dataInIndex += chunk;
-        // Double results go straight into the ring where its free slots lie in one run.
-        double* direct = nullptr;
-        if constexpr (std::is_same_v<TOut, double>)
-            direct = m_outRingBuffer.ContiguousSlots(due.count);
-        const ResampleKernel::Job job{m_window.data(),
-                                      static_cast<size_t>(history) + chunk,
-                                      m_branchTaps.data(),
-                                      m_interpolationFactor,
-                                      m_numFiltCoeff,
-                                      m_dueOutputs.data(),
-                                      due.listed,
-                                      due.count,
-                                      due.regularFrom,
-                                      due.stride,
-                                      direct ? direct : m_dueResults.data(),
-                                      m_kernelScratch.data(),
-                                      m_kernelScratch.size()};
-        kernel(job);
-        if (direct)
-            m_outRingBuffer.CommitWritten(due.count);
-        else
-            m_outRingBuffer.WriteConverted(m_dueResults.data(), due.count);
-        produced += due.count;
+        if (bits < 0) {
+            const size_t before = m_outRingBuffer.GetCount();
+            ComputeDeferred();
+            produced += m_outRingBuffer.GetCount() - before;
+            continue;
+        }
+        CFixedPointPhaseSteps steps(m_phase, m_interpolationFactor, m_decimationFactor, bits);
+        const size_t outputs = steps.OutputsOver(chunk);
+        steps.Skip(outputs, chunk);
+        m_phase = steps.Phase();
+        m_deferredOutputs += outputs;
+        produced += outputs;
+        if (m_deferredInputs == kChunkSize)
+            ComputeDeferred();
     }
     return produced;
 }
 
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::ComputeDeferred()
+{
+    if (m_deferredInputs == 0)
+        return;
+    const size_t chunk = m_deferredInputs;
+    // The outputs due, with the steps of the sample-by-sample loop on a copy of the phase.
+    DueList due{};
+    if (m_deferredBits >= 0) {
+        CFixedPointPhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor, m_deferredBits);
+        due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
+    } else {
+        CDoublePhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor);
+        due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
+        m_phase = steps.Phase();
+    }
+    m_deferredInputs = 0;
+    m_deferredOutputs = 0;
+    // Double results go straight into the ring where its free slots lie in one run.
+    double* direct = nullptr;
+    if constexpr (std::is_same_v<TOut, double>)
+        direct = m_outRingBuffer.ContiguousSlots(due.count);
+    const ResampleKernel::Job job{m_window.data(),
+                                  static_cast<size_t>(m_numFiltCoeff - 1) + chunk,
+                                  m_branchTaps.data(),
+                                  m_interpolationFactor,
+                                  m_numFiltCoeff,
+                                  m_dueOutputs.data(),
+                                  due.listed,
+                                  due.count,
+                                  due.regularFrom,
+                                  due.stride,
+                                  direct ? direct : m_dueResults.data(),
+                                  m_kernelScratch.data(),
+                                  m_kernelScratch.size()};
+    m_deferredKernel(job);
+    if (direct)
+        m_outRingBuffer.CommitWritten(due.count);
+    else
+        m_outRingBuffer.WriteConverted(m_dueResults.data(), due.count);
+}
+
 // The chunk into the history, as PushHistory would put it, and converted to double after the nc - 1
-// samples before it in the window. History and window in separate passes, each a plain copy or
-// conversion. Of a chunk longer than the history only the samples that stay in it are copied: the
-// others would be overwritten within it.
+// samples and the deferred inputs before it in the window. History and window in separate passes, each a
+// plain copy or conversion. Of a chunk longer than the history only the samples that stay in it are
+// copied: the others would be overwritten within it.
 template <typename TOut, typename TIn>
 void CResample<TOut, TIn>::PushChunk(const TIn* samples, size_t count)
 {
@@ -317,9 +356,10 @@ void CResample<TOut, TIn>::PushChunk(const TIn* samples, size_t count)
         done += run;
     }
     m_historyWriteIndex = writeIndex;
-    double* const window = m_window.data() + (m_numFiltCoeff - 1);
+    double* const window = m_window.data() + (m_numFiltCoeff - 1) + m_deferredInputs;
     for (size_t i = 0; i < count; ++i)
         window[i] = static_cast<double>(samples[i]);
+    m_deferredInputs += count;
 }
 
 template <typename TOut, typename TIn>

@@ -43,7 +43,8 @@ public:
     double GetPassFreq() const noexcept { return m_passFreq; }
     double GetStopFreq() const noexcept { return m_stopFreq; }
     double GetPhase() const noexcept { return m_phase; }
-    size_t GetPendingOutput() const noexcept { return m_outRingBuffer.GetCount(); }
+    // Samples produced and not yet delivered, also those whose computation waits for a delivery.
+    size_t GetPendingOutput() const noexcept { return m_outRingBuffer.GetCount() + m_deferredOutputs; }
 
 private:
     void PushHistory(TIn sample);
@@ -59,10 +60,15 @@ private:
     // first storable outputs are computed and kept (the rest lie beyond the output limit).
     size_t ProduceSampleBySample(const TIn* dataIn, size_t dataInSize, size_t& dataInIndex, size_t storable);
     // The main loop in chunks: the history pushes and phase steps as sample by sample, the outputs of a
-    // chunk computed together by the kernel from a double window of the history.
+    // chunk computed together by the kernel from a double window of the history. With exact phase steps
+    // the outputs are only counted as the input comes, and computed once the chunk is full or a delivery
+    // needs them (ComputeDeferred): small input blocks then still make chunks long enough for the kernel.
     size_t ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
                            size_t& dataInIndex);
-    // Pushes a chunk of input into the history ring and the window.
+    // Computes the outputs of the inputs in the window into the output ring and empties the window; the
+    // phase goes on from where the window's inputs leave it. Nothing happens when the window is empty.
+    void ComputeDeferred();
+    // Pushes samples into the history ring and after the deferred ones into the window.
     void PushChunk(const TIn* samples, size_t count);
     // Outputs the main loop would produce from the next inputCount samples, counted up to limit + 1;
     // 0 when a bound already shows that they are no more than limit.
@@ -97,4 +103,13 @@ private:
     std::vector<double> m_kernelScratch;
     std::vector<ResampleKernel::DueOutput> m_dueOutputs;  // as many as the output ring holds
     std::vector<double> m_dueResults;
+
+    // The inputs in the window after its nc - 1 samples of history, and the outputs they bring that are
+    // counted as pending but not yet in the output ring: planned from m_deferredPhase with the exact steps
+    // of m_deferredBits fraction bits (-1: the double steps, never left waiting), by m_deferredKernel.
+    size_t m_deferredInputs = 0;
+    size_t m_deferredOutputs = 0;
+    double m_deferredPhase = 0.0;
+    int m_deferredBits = -1;
+    ResampleKernel::Function m_deferredKernel = nullptr;
 };

@@ -2,6 +2,7 @@
 // type, both output widths and several ratios, what reaches the sink is bit for bit what the typed
 // transform gives for the same input, settings and buffer size when driven directly.
 #include "tests/transform filter/vdxresample/resamplechain.h"
+#include "tests/transform filter/vdxresample/resamplereference.h"
 
 #include "vdxbaseclasses/vorltransforminputpin.h"
 #include "vdxbaseclasses/vorltransformoutputpin.h"
@@ -18,51 +19,9 @@ namespace {
 
 using ResampleTest::kInputBufferBytes;
 
+using ResampleTest::kOutputSampleCount;
+
 constexpr DWORD kInputRate = 48000;
-constexpr int kInputSamples = 1500;
-constexpr LONG kOutputSampleCount = 1000000;
-
-// A tone near the top of the type's range (a tenth of full scale for floating point).
-template <class T>
-std::vector<T> Signal()
-{
-    const double fullScale = std::is_floating_point<T>::value ? 0.1 : 0.9 * std::pow(2.0, 8.0 * sizeof(T) - 1);
-    std::vector<T> samples(kInputSamples);
-    for (int i = 0; i < kInputSamples; ++i)
-        samples[i] = static_cast<T>(fullScale * std::sin(0.05 * i) * std::cos(0.0013 * i));
-    return samples;
-}
-
-// The typed transform driven directly: the same Init and Reset as the filter's start and first
-// discontinuity, the input in the blocks the source sends, output blocks of one buffer's samples.
-template <class TIn, class TOut>
-std::vector<double> Reference(const std::vector<TIn>& input, boost::rational<int> factor, UINT outputPerBuffer,
-                              double startOffset)
-{
-    CResampleTransForm<TIn, TOut> transform;
-    EXPECT_EQ(transform.Init(factor, outputPerBuffer, kOutputSampleCount, 80.0, 0.9), S_OK);
-    EXPECT_EQ(transform.Reset(startOffset), S_OK);
-    const UINT perBlock = kInputBufferBytes / sizeof(TIn);
-    std::vector<TOut> buffer(outputPerBuffer);
-    std::vector<double> result;
-    UINT produced = 0;
-    for (size_t first = 0; first < input.size(); first += perBlock) {
-        const UINT size = static_cast<UINT>(std::min<size_t>(perBlock, input.size() - first));
-        const bool last = first + size == input.size();
-        UINT index = 0;
-        bool done = false;
-        for (int pass = 0; !done && pass < 100000; ++pass) {
-            EXPECT_EQ(transform.Transform(last, &done, input.data() + first, size, &index, buffer.data() + produced,
-                                          outputPerBuffer - produced, &produced),
-                      S_OK);
-            if (produced == outputPerBuffer || (done && last)) {
-                result.insert(result.end(), buffer.begin(), buffer.begin() + produced);
-                produced = 0;
-            }
-        }
-    }
-    return result;
-}
 
 struct StreamCase
 {
@@ -97,7 +56,7 @@ std::vector<double> RunAndCompare(const StreamCase& row)
     EXPECT_EQ(chain.ConnectOutput(&outputType), S_OK);
     EXPECT_EQ(chain.Start(), S_OK);
 
-    const std::vector<TIn> input = Signal<TIn>();
+    const std::vector<TIn> input = ResampleTest::Signal<TIn>();
     const size_t perBlock = kInputBufferBytes / sizeof(TIn);
     for (size_t first = 0; first < input.size(); first += perBlock) {
         const size_t size = std::min(perBlock, input.size() - first);
@@ -108,7 +67,8 @@ std::vector<double> RunAndCompare(const StreamCase& row)
         delivered.insert(delivered.end(), sample.data.begin(), sample.data.end());
 
     const std::vector<double> expected =
-        Reference<TIn, TOut>(input, factor, chain.filter->OutputSamplesPerBuffer(), chain.filter->PrerollRemainder());
+        ResampleTest::Reference<TIn, TOut>(input, kInputBufferBytes / sizeof(TIn), factor,
+                                           chain.filter->OutputSamplesPerBuffer(), chain.filter->PrerollRemainder());
     EXPECT_GT(expected.size(), 0u);
     EXPECT_EQ(delivered.size(), expected.size());
     size_t differing = 0;
@@ -149,5 +109,48 @@ INSTANTIATE_TEST_SUITE_P(Ratios, EndToEnd, testing::Values(
     STREAM("Decimating3", WAVE_FORMAT_PCM, 16, short, 64, double, 6, 2),
     STREAM("Equal", WAVE_FORMAT_IEEE_FLOAT, 64, double, 64, double, 7, 7)),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+// Downstream asks for a preroll: the filter asks upstream for the converted count, the first output
+// samples carry the preroll mark, and the engine stops at the output sample count plus preroll and
+// postroll, all of it bit for bit the transform's output with the same start offset and limit.
+TEST(EndToEndWithPreroll, MarksThePrerollAndStopsAtTheCountWithPrerollAndPostroll)
+{
+    constexpr LONG kCount = 100;
+    constexpr DWORD kPreroll = 20;
+    TestSupport::CComThreadScope com;
+    ResampleTest::ResampleChain chain;
+    ASSERT_EQ(chain.filter->SetDecimationFactor(5), S_OK);
+    ASSERT_EQ(chain.filter->SetInterpolationFactor(2), S_OK);
+    ASSERT_EQ(chain.filter->SetOutputSampleCount(kCount), S_OK);
+    ASSERT_EQ(chain.ConnectInput(), S_OK);
+    ASSERT_EQ(chain.ConnectOutput(), S_OK);
+    ASSERT_EQ(static_cast<IVDxPin*>(chain.sink->Pin())->SetPreroll(kPreroll), S_OK);
+    DWORD upstream = 0;
+    ASSERT_EQ(static_cast<IVDxPin*>(chain.filter->InputPin())->GetPreroll(&upstream), S_OK);
+    EXPECT_GT(upstream, 50u) << "20 output samples are 50 input samples and the filter's delay";
+    ASSERT_EQ(chain.Start(), S_OK);
+
+    const std::vector<short> input = ResampleTest::Signal<short>();
+    const size_t perBlock = kInputBufferBytes / sizeof(short);
+    for (size_t first = 0; first < input.size(); first += perBlock) {
+        const size_t size = std::min(perBlock, input.size() - first);
+        EXPECT_EQ(chain.Send(input.data() + first, size * sizeof(short), first == 0, first + size == input.size()),
+                  S_OK);
+    }
+    std::vector<double> delivered;
+    size_t prerollValues = 0;
+    for (const PrerollTest::OutputSample& sample : chain.sink->Pin()->m_samples) {
+        delivered.insert(delivered.end(), sample.data.begin(), sample.data.end());
+        if (sample.preroll && delivered.size() <= kPreroll)
+            prerollValues += sample.data.size();
+    }
+    EXPECT_EQ(prerollValues, kPreroll);
+
+    const std::vector<double> expected = ResampleTest::Reference<short, float>(
+        input, perBlock, boost::rational<int>(5, 2), chain.filter->OutputSamplesPerBuffer(),
+        chain.filter->PrerollRemainder(), kCount + 2 * kPreroll);
+    ASSERT_EQ(expected.size(), kCount + 2 * kPreroll);
+    EXPECT_EQ(delivered, expected);
+}
 
 } // namespace

@@ -1,4 +1,4 @@
-// The framework test DLL: a COM server of the framework test filters, registered through the layer.
+// The framework test DLL: a COM server of the framework test filters, registered through the layer (entry points in tests/support/filterdllentry.cpp).
 #include "vdxtestfilters.h"
 
 CFactoryTemplate g_Templates[] = {
@@ -9,18 +9,3 @@ CFactoryTemplate g_Templates[] = {
     {L"Vdx Test Relay", &CLSID_VdxTestRelay, CreateVdxTestRelay, nullptr, &g_VdxTestRelaySetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved)
-{
-    return DllEntryPoint(hInstance, dwReason, pReserved);
-}
-
-STDAPI DllRegisterServer()
-{
-    return AMovieDllRegisterServer2(TRUE);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return AMovieDllRegisterServer2(FALSE);
-}

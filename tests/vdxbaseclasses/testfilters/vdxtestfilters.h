@@ -17,11 +17,31 @@ inline const GUID CLSID_VdxTestSink = {0x8b51c2e0, 0x4a7d, 0x4e19, {0xb6, 0xa3, 
 // {8B51C2E0-4A7D-4E19-B6A3-5D2F0C7E9B04}
 inline const GUID CLSID_VdxTestRelay = {0x8b51c2e0, 0x4a7d, 0x4e19, {0xb6, 0xa3, 0x5d, 0x2f, 0x0c, 0x7e, 0x9b, 0x04}};
 
-// Sample i of the source: times i * kSampleDuration to (i + 1) * kSampleDuration, bytes
+// Sample i of the source: times i * kSampleDuration to (i + 1) * kSampleDuration, media times i to i + 1, bytes
 // TestSampleByte(i, j) unless data was given; framework properties as these functions give them.
 inline DWORD VdxTestSequenceNumber(long i) { return 1000u + static_cast<DWORD>(i); }
 inline BOOL VdxTestOverrange(long i) { return i % 3 == 0; }
 inline double VdxTestScale(long i) { return 0.5 + i; }
+
+// One sample of a scripted stream (IVdxTestSource::SetScript): its length, and the properties the source
+// sets on it in place of the numbered ones. Record time start and end are both recordTime, sample time
+// start and end both sampleTime. The reference and media times stay those of the sample's number.
+struct VdxTestScriptedSample
+{
+    long bytes;
+    BOOL discontinuity;
+    BOOL preroll;
+    BOOL recordStart;
+    BOOL recordEnd;
+    BOOL streamEnd;
+    BOOL newTimeBase;
+    BOOL overrange;
+    BOOL statusMark;
+    BOOL recordTimeValid;
+    double recordTime;
+    double sampleTime;
+    double scale;
+};
 
 inline const GUID IID_IVdxTestSource = {0x8b51c2e0, 0x4a7d, 0x4e19, {0xb6, 0xa3, 0x5d, 0x2f, 0x0c, 0x7e, 0x9b, 0x10}};
 MIDL_INTERFACE("8B51C2E0-4A7D-4E19-B6A3-5D2F0C7E9B10")
@@ -44,6 +64,15 @@ IVdxTestSource : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetLastDeliveryResult(HRESULT* pResult) = 0;
     // How often the filter was told of a new preroll count of its output pin, and the last count.
     virtual HRESULT STDMETHODCALLTYPE GetPrerollNotifications(long* pCount, DWORD* pLastPreroll) = 0;
+    // Takes effect at the next start of streaming: the stream is these count samples, each with its own
+    // length and properties; their bytes follow one another through the stream data (the pattern where
+    // the data ends or none was given). Null or 0 goes back to the numbered samples.
+    virtual HRESULT STDMETHODCALLTYPE SetScript(const VdxTestScriptedSample* pSamples, long count) = 0;
+    // Takes effect at the next start of streaming: the stream is sampleCount samples that all carry the
+    // stream data's first bytesPerSample bytes (SetStreamData). The source writes those bytes into each
+    // buffer of its allocator only the first time that buffer comes, so that a measurement of what is
+    // downstream does not include the source's copying. 0 goes back to the stream data as it is.
+    virtual HRESULT STDMETHODCALLTYPE SetRepeatedSample(long sampleCount) = 0;
 };
 __CRT_UUID_DECL(IVdxTestSource, 0x8b51c2e0, 0x4a7d, 0x4e19, 0xb6, 0xa3, 0x5d, 0x2f, 0x0c, 0x7e, 0x9b, 0x10)
 
@@ -75,6 +104,21 @@ struct VdxTestSampleRecord
     BOOL bOverrange;
     double dScale;
     DWORD dwThreadId;
+    // The rest of the framework properties, when it is a framework sample.
+    BOOL bStatusMark;
+    BOOL bRecordStart;
+    BOOL bRecordEnd;
+    BOOL bStreamEnd;
+    BOOL bNewTimeBase;
+    BOOL bRecordTimeValid;
+    double dRecordTimeStart;
+    double dRecordTimeEnd;
+    double dSampleTimeStart;
+    double dSampleTimeEnd;
+    // The platform's media time: S_OK from GetMediaTime, and its values then.
+    HRESULT hrMediaTime;
+    LONGLONG llMediaStart;
+    LONGLONG llMediaStop;
 };
 
 struct VdxTestSinkCounts
@@ -101,6 +145,10 @@ IVdxTestSink : public IUnknown
     // S_OK once an end of stream has arrived, S_FALSE when the time ran out first.
     virtual HRESULT STDMETHODCALLTYPE WaitForEndOfStream(DWORD milliseconds) = 0;
     virtual HRESULT STDMETHODCALLTYPE ClearRecords() = 0;
+    // TRUE: the sink keeps no records and no data, it only counts the samples and their bytes
+    // (GetReceivedCount); for measurements of what is upstream. FALSE (the default): it records.
+    virtual HRESULT STDMETHODCALLTYPE SetCountOnly(BOOL countOnly) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetReceivedCount(LONGLONG* pSamples, LONGLONG* pBytes) = 0;
 };
 __CRT_UUID_DECL(IVdxTestSink, 0x8b51c2e0, 0x4a7d, 0x4e19, 0xb6, 0xa3, 0x5d, 0x2f, 0x0c, 0x7e, 0x9b, 0x12)
 

@@ -7,6 +7,7 @@
 #include "vdxbaseclasses/vorlinputpin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -127,12 +128,27 @@ public:
                                           [this] { return m_counts.endOfStream > 0; });
         return arrived ? S_OK : S_FALSE;
     }
+    STDMETHODIMP SetCountOnly(BOOL countOnly) override
+    {
+        m_countOnly = countOnly != FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP GetReceivedCount(LONGLONG* pSamples, LONGLONG* pBytes) override
+    {
+        CheckPointer(pSamples, E_POINTER);
+        CheckPointer(pBytes, E_POINTER);
+        *pSamples = m_receivedSamples;
+        *pBytes = m_receivedBytes;
+        return S_OK;
+    }
     STDMETHODIMP ClearRecords() override
     {
         std::lock_guard<std::mutex> lock(m_recordMutex);
         m_records.clear();
         m_data.clear();
         m_counts = {};
+        m_receivedSamples = 0;
+        m_receivedBytes = 0;
         return S_OK;
     }
 
@@ -167,6 +183,11 @@ public:
         m_endOfStreamReached = false;
     }
 
+    // Set by the application, read by the streaming thread; the counts only by it while it streams.
+    std::atomic<bool> m_countOnly{false};
+    std::atomic<LONGLONG> m_receivedSamples{0};
+    std::atomic<LONGLONG> m_receivedBytes{0};
+
 private:
     bool m_endOfStreamReached = false;   // guarded by the filter lock
     std::mutex m_recordMutex;
@@ -187,6 +208,13 @@ STDMETHODIMP CSinkPin::Receive(IMediaSample* pSample)
     HRESULT hr = CVorlInputPin::Receive(pSample);
     if (hr != S_OK)
         return hr;
+    // Samples arrive one at a time (the lock above): the counts need no read-modify-write of their own.
+    m_pSink->m_receivedSamples.store(m_pSink->m_receivedSamples.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
+    m_pSink->m_receivedBytes.store(m_pSink->m_receivedBytes.load(std::memory_order_relaxed) + m_SampleProps.lActual,
+                                   std::memory_order_relaxed);
+    if (m_pSink->m_countOnly.load(std::memory_order_relaxed))
+        return S_OK;
     VdxTestSampleRecord record{};
     record.tStart = m_SampleProps.tStart;
     record.tStop = m_SampleProps.tStop;
@@ -204,8 +232,20 @@ STDMETHODIMP CSinkPin::Receive(IMediaSample* pSample)
         pProps->GetSequenceNumber(&record.dwSequenceNumber);
         pProps->GetOverrange(&record.bOverrange);
         pProps->GetScale(&record.dScale);
+        pProps->GetStatusMark(&record.bStatusMark);
+        pProps->GetRecordStart(&record.bRecordStart);
+        pProps->GetRecordEnd(&record.bRecordEnd);
+        pProps->GetStreamEnd(&record.bStreamEnd);
+        pProps->GetNewTimeBase(&record.bNewTimeBase);
+        pProps->GetRecordTime(&record.dRecordTimeStart, &record.dRecordTimeEnd, &record.bRecordTimeValid);
         pProps->Release();
     }
+    IVDxMediaSampleProp* pSampleTime = nullptr;
+    if (SUCCEEDED(pSample->QueryInterface(IID_IVDxMediaSampleProp, reinterpret_cast<void**>(&pSampleTime)))) {
+        pSampleTime->GetSampleTime(&record.dSampleTimeStart, &record.dSampleTimeEnd);
+        pSampleTime->Release();
+    }
+    record.hrMediaTime = pSample->GetMediaTime(&record.llMediaStart, &record.llMediaStop);
     m_pSink->Record(record, pData);
     return S_OK;
 }

@@ -37,9 +37,12 @@ public:
 private:
     void Stream();
     HRESULT SendSample(long number, bool counted);
+    // Stamps and delivers the repeated sample in pSample, writing its bytes only into a new buffer.
+    HRESULT SendRepeatedSample(IMediaSample* pSample, long number, REFERENCE_TIME tStart, REFERENCE_TIME tStop);
     void StopThread();
 
     CVdxTestSource* m_pSource;
+    std::vector<BYTE*> m_filledBuffers;   // of a repeated sample: the buffers that hold it already
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 };
@@ -97,6 +100,36 @@ public:
         m_sampleCount = (bytes + bytesPerSample - 1) / bytesPerSample;
         return S_OK;
     }
+    STDMETHODIMP SetScript(const VdxTestScriptedSample* pSamples, long count) override
+    {
+        if (count < 0 || (pSamples == nullptr && count != 0))
+            return E_INVALIDARG;
+        CAutoLock lock(&m_csFilter);
+        m_script.assign(pSamples, pSamples + count);
+        m_scriptOffsets.clear();
+        long offset = 0;
+        long longest = 1;
+        for (const VdxTestScriptedSample& sample : m_script) {
+            if (sample.bytes < 0)
+                return E_INVALIDARG;
+            m_scriptOffsets.push_back(offset);
+            offset += sample.bytes;
+            longest = std::max(longest, sample.bytes);
+        }
+        if (count != 0) {
+            m_sampleCount = count;
+            m_bytesPerSample = longest;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP SetRepeatedSample(long sampleCount) override
+    {
+        CAutoLock lock(&m_csFilter);
+        if (sampleCount < 0 || (sampleCount > 0 && static_cast<long>(m_data.size()) < m_bytesPerSample))
+            return E_INVALIDARG;
+        m_repeatedSamples = sampleCount;
+        return S_OK;
+    }
     STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE* pmt) override
     {
         CAutoLock lock(&m_csFilter);
@@ -148,6 +181,9 @@ public:
     long m_sampleCount = 10;
     long m_bytesPerSample = 64;
     std::vector<BYTE> m_data;
+    long m_repeatedSamples = 0;
+    std::vector<VdxTestScriptedSample> m_script;
+    std::vector<long> m_scriptOffsets;   // of each scripted sample's bytes in the stream data
     long m_flushAfter = -1;
     long m_flushedSamples = 0;
 
@@ -195,6 +231,7 @@ HRESULT CSourcePin::Active()
     StopThread();
     m_stop = false;
     m_lastDeliveryResult = S_OK;
+    m_filledBuffers.clear();
     {
         std::lock_guard<std::mutex> lock(m_sentMutex);
         m_sent = false;
@@ -227,27 +264,49 @@ HRESULT CSourcePin::SendSample(long number, bool counted)
     HRESULT hr = GetDeliveryBuffer(&pSample, &tStart, &tStop, 0);
     if (FAILED(hr))
         return hr;
+    if (m_pSource->m_repeatedSamples > 0)
+        return SendRepeatedSample(pSample, number, tStart, tStop);
+    const std::vector<VdxTestScriptedSample>& script = m_pSource->m_script;
+    const bool scripted = number < static_cast<long>(script.size());
+    const long length = scripted ? script[static_cast<size_t>(number)].bytes : m_pSource->m_bytesPerSample;
+    const long offset = scripted ? m_pSource->m_scriptOffsets[static_cast<size_t>(number)] : number * length;
     BYTE* pData = nullptr;
     pSample->GetPointer(&pData);
     const std::vector<BYTE>& data = m_pSource->m_data;
-    long length = m_pSource->m_bytesPerSample;
-    if (!data.empty()) {
-        const long offset = number * length;
-        length = std::min<long>(length, static_cast<long>(data.size()) - offset);
-        std::copy_n(data.begin() + offset, length, pData);
-    } else {
-        for (long j = 0; j < length; ++j)
-            pData[j] = TestSampleByte(number, j);
-    }
-    pSample->SetActualDataLength(length);
+    const long fromData = scripted || !data.empty()
+                              ? std::clamp<long>(static_cast<long>(data.size()) - offset, 0, length)
+                              : 0;
+    std::copy_n(data.begin() + std::min<long>(offset, static_cast<long>(data.size())), fromData, pData);
+    for (long j = fromData; j < length; ++j)
+        pData[j] = TestSampleByte(number, j);
+    // Without a script the stream data ends the last sample where it ends.
+    pSample->SetActualDataLength(scripted || data.empty() ? length : fromData);
     pSample->SetTime(&tStart, &tStop);
+    LONGLONG mediaStart = number;
+    LONGLONG mediaStop = number + 1;
+    pSample->SetMediaTime(&mediaStart, &mediaStop);
     pSample->SetSyncPoint(TRUE);
-    pSample->SetDiscontinuity(number == 0);
-    IVDxMediaSample* pProps = nullptr;
-    if (SUCCEEDED(pSample->QueryInterface(IID_IVDxMediaSample, reinterpret_cast<void**>(&pProps)))) {
+    pSample->SetDiscontinuity(scripted ? script[static_cast<size_t>(number)].discontinuity : number == 0);
+    if (scripted)
+        pSample->SetPreroll(script[static_cast<size_t>(number)].preroll);
+    IVDxMediaSampleProp* pProps = nullptr;
+    if (SUCCEEDED(pSample->QueryInterface(IID_IVDxMediaSampleProp, reinterpret_cast<void**>(&pProps)))) {
         pProps->SetSequenceNumber(VdxTestSequenceNumber(number));
-        pProps->SetOverrange(VdxTestOverrange(number));
-        pProps->SetScale(VdxTestScale(number));
+        if (scripted) {
+            const VdxTestScriptedSample& s = script[static_cast<size_t>(number)];
+            pProps->SetOverrange(s.overrange);
+            pProps->SetScale(s.scale);
+            pProps->SetRecordStart(s.recordStart);
+            pProps->SetRecordEnd(s.recordEnd);
+            pProps->SetStreamEnd(s.streamEnd);
+            pProps->SetNewTimeBase(s.newTimeBase);
+            pProps->SetStatusMark(s.statusMark);
+            pProps->SetRecordTime(s.recordTime, s.recordTime, s.recordTimeValid);
+            pProps->SetSampleTime(s.sampleTime, s.sampleTime);
+        } else {
+            pProps->SetOverrange(VdxTestOverrange(number));
+            pProps->SetScale(VdxTestScale(number));
+        }
         pProps->Release();
     }
     hr = Deliver(pSample);
@@ -256,11 +315,29 @@ HRESULT CSourcePin::SendSample(long number, bool counted)
     return counted ? hr : S_OK;
 }
 
+HRESULT CSourcePin::SendRepeatedSample(IMediaSample* pSample, long number, REFERENCE_TIME tStart, REFERENCE_TIME tStop)
+{
+    const long length = m_pSource->m_bytesPerSample;
+    BYTE* pData = nullptr;
+    pSample->GetPointer(&pData);
+    if (std::find(m_filledBuffers.begin(), m_filledBuffers.end(), pData) == m_filledBuffers.end()) {
+        std::copy_n(m_pSource->m_data.begin(), length, pData);
+        m_filledBuffers.push_back(pData);
+    }
+    pSample->SetActualDataLength(length);
+    pSample->SetTime(&tStart, &tStop);
+    pSample->SetSyncPoint(TRUE);
+    pSample->SetDiscontinuity(number == 0);
+    const HRESULT hr = Deliver(pSample);
+    pSample->Release();
+    return hr;
+}
+
 void CSourcePin::Stream()
 {
     HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     m_threadId = GetCurrentThreadId();
-    const long count = m_pSource->m_sampleCount;
+    const long count = m_pSource->m_repeatedSamples > 0 ? m_pSource->m_repeatedSamples : m_pSource->m_sampleCount;
     DeliverNewSegment(0, count * kSampleDuration, 1.0);
     for (long i = 0; i < count && !m_stop; ++i) {
         HRESULT hr = SendSample(i, true);

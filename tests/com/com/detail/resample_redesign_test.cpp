@@ -50,12 +50,13 @@ const Transition kTransitions[] = {
 };
 
 // Where the redesign falls: between two Resets (the first with a smaller ring), after the Reset before
-// any input, or in the middle of the stream.
-enum class When { BetweenResets, AfterReset, MidStream };
+// any input, in the middle of the stream, or there while outputs of the old filter wait for a delivery
+// (output blocks of several input blocks' outputs, so that the kernels have not computed them yet).
+enum class When { BetweenResets, AfterReset, MidStream, MidStreamWaiting };
 
 const char* NameOf(When when)
 {
-    const char* const names[] = {"BetweenResets", "AfterReset", "MidStream"};
+    const char* const names[] = {"BetweenResets", "AfterReset", "MidStream", "MidStreamWaiting"};
     return names[static_cast<int>(when)];
 }
 
@@ -141,6 +142,15 @@ RedesignRun RunTransition(const Transition& t, When when, const std::vector<doub
         run.redesigned.output.insert(run.redesigned.output.begin(), first.output.begin(), first.output.end());
         break;
     }
+    case When::MidStreamWaiting: {
+        engine.Reset(4 * kInputBlock, kOutputLimit, 0.0);
+        Streamed first;
+        Feed(engine, input.data(), half, 4 * kInputBlock, false, first);
+        Redesign(engine, t.to);
+        Feed(engine, input.data() + half, input.size() - half, 4 * kInputBlock, true, run.redesigned);
+        run.redesigned.output.insert(run.redesigned.output.begin(), first.output.begin(), first.output.end());
+        break;
+    }
     }
     engine.Reset(4 * kInputBlock, kOutputLimit, 0.0);
     Feed(engine, input.data(), input.size(), 4 * kInputBlock, true, run.afterReset);
@@ -195,7 +205,8 @@ TEST_P(ResampleRedesign, StreamsOnLikeThePlainPathWithoutAllocating)
 INSTANTIATE_TEST_SUITE_P(
     Transitions, ResampleRedesign,
     ::testing::Combine(::testing::ValuesIn(kTransitions),
-                       ::testing::Values(When::BetweenResets, When::AfterReset, When::MidStream),
+                       ::testing::Values(When::BetweenResets, When::AfterReset, When::MidStream,
+                                         When::MidStreamWaiting),
                        ::testing::ValuesIn(ResampleKernel::AllPaths())),
     [](const ::testing::TestParamInfo<ResampleRedesign::ParamType>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + NameOf(std::get<1>(info.param)) + "_" +

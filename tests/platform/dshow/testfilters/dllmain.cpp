@@ -1,4 +1,4 @@
-// The test DLL: a COM server of the two test filters, registered through the layer.
+// The test DLL: a COM server of the two test filters, registered through the layer (entry points in tests/support/filterdllentry.cpp).
 #include "testfilters.h"
 
 CFactoryTemplate g_Templates[] = {
@@ -6,18 +6,3 @@ CFactoryTemplate g_Templates[] = {
     {L"Dshow Test Sink", &CLSID_DshowTestSink, CreateDshowTestSink, nullptr, &g_DshowTestSinkSetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved)
-{
-    return DllEntryPoint(hInstance, dwReason, pReserved);
-}
-
-STDAPI DllRegisterServer()
-{
-    return AMovieDllRegisterServer2(TRUE);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return AMovieDllRegisterServer2(FALSE);
-}

@@ -1,0 +1,32 @@
+// What the graph tests share: a filter's first pin of a direction, and whether a loaded DLL can unload.
+#pragma once
+
+#include "tests/support/comref.h"
+
+#include <windows.h>
+#include <strmif.h>
+
+// The filter's first pin of that direction; empty when it has none.
+inline ComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction)
+{
+    ComRef<IEnumPins> pins;
+    pFilter->EnumPins(pins.Out());
+    ComRef<IPin> pin;
+    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
+        PIN_DIRECTION found;
+        if (SUCCEEDED(pin->QueryDirection(&found)) && found == direction)
+            return pin;
+    }
+    return ComRef<IPin>();
+}
+
+// DllCanUnloadNow of the module; S_OK also when it was never loaded, E_FAIL when it has no such export.
+inline HRESULT CanUnloadNow(LPCWSTR pModule)
+{
+    using Function = HRESULT(STDAPICALLTYPE*)();
+    const HMODULE module = GetModuleHandleW(pModule);
+    if (module == nullptr)
+        return S_OK;
+    auto function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+    return function != nullptr ? function() : E_FAIL;
+}

@@ -1,0 +1,117 @@
+// The setters that ask the graph to reconnect the output do so holding the filter lock: in a graph of
+// the system's filter graph manager, an application thread calling them while another thread runs,
+// pauses and stops the streaming graph must never hang. A watchdog ends the test program with a
+// failure when the threads have not finished in time, instead of leaving the run to hang.
+#include "tests/support/comerrorstate.h"
+#include "tests/transform filter/vdxresample/resamplechain.h"
+#include "tests/transform filter/vdxresample/resamplegraph.h"
+#include "tests/transform filter/vdxresample/resamplereference.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kInputRate = 48000;
+constexpr int kStateCycles = 40;
+constexpr auto kWatchdogLimit = std::chrono::seconds(60);
+
+// Waits for done; past the limit it reports the hang and ends the process, whose threads cannot be
+// joined any more.
+void WatchOrEnd(std::mutex& mutex, std::condition_variable& changed, const bool& done, const char* what)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, kWatchdogLimit, [&] { return done; })) {
+        std::printf("[  FAILED  ] %s did not finish within %lld s: a deadlock\n", what,
+                    static_cast<long long>(kWatchdogLimit.count()));
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+}
+
+struct SetterCase
+{
+    const char* name;
+    HRESULT (*set)(IVDxResample* settings, int round);
+};
+
+void PrintTo(const SetterCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ReconnectingSettersInAGraph : public testing::TestWithParam<SetterCase> {};
+
+TEST_P(ReconnectingSettersInAGraph, NeverHangWithStreamingOrTheGraphsStateChanges)
+{
+    TestSupport::CComThreadScope com;
+    ResampleTest::ResampleGraph chain;
+    ASSERT_TRUE(chain.settings);
+    ASSERT_EQ(chain.settings->SetDecimationFactor(5), S_OK);
+    ASSERT_EQ(chain.settings->SetInterpolationFactor(2), S_OK);
+    ASSERT_EQ(chain.settings->SetOutputSampleCount(1000000), S_OK);
+    CMediaType inputType, outputType;
+    ResampleTest::MakeWaveType(&inputType, WAVE_FORMAT_PCM, 16, kInputRate);
+    ResampleTest::MakeFloatType(&outputType, kInputRate * 2 / 5, 32);
+    const std::vector<short> input = ResampleTest::Signal<short>();
+    ASSERT_EQ(chain.sourceControl->SetMediaType(&inputType), S_OK);
+    ASSERT_EQ(chain.sourceControl->SetStreamData(reinterpret_cast<const BYTE*>(input.data()),
+                                                 static_cast<long>(input.size() * sizeof(short)), 64),
+              S_OK);
+    ASSERT_EQ(chain.Connect(inputType, outputType), S_OK);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::atomic<bool> stateChangesDone{false};
+    std::atomic<int> stored{0}, refused{0}, otherResults{0}, failedStateChanges{0};
+    std::thread application([&] {
+        TestSupport::CComThreadScope threadCom;
+        for (int round = 0; !stateChangesDone || round < 100; ++round) {
+            const HRESULT hr = GetParam().set(chain.settings.Get(), round);
+            (hr == S_OK ? stored : hr == E_VORL_ASSERTION ? refused : otherResults)++;
+        }
+    });
+    std::thread graphControl([&] {
+        TestSupport::CComThreadScope threadCom;
+        for (int cycle = 0; cycle < kStateCycles; ++cycle) {
+            for (HRESULT hr : { chain.control->Run(), chain.control->Pause(), chain.control->Run(),
+                                chain.control->Stop() })
+                failedStateChanges += FAILED(hr) ? 1 : 0;
+        }
+        stateChangesDone = true;
+    });
+    std::thread joiner([&] {
+        graphControl.join();
+        application.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    });
+    WatchOrEnd(mutex, changed, done, GetParam().name);
+    joiner.join();
+
+    EXPECT_EQ(failedStateChanges, 0);
+    EXPECT_EQ(otherResults, 0) << "a setter either stores or is refused while the graph is not stopped";
+    EXPECT_GT(stored, 0) << "some calls came while the graph was stopped and asked for the reconnection";
+}
+
+INSTANTIATE_TEST_SUITE_P(Setters, ReconnectingSettersInAGraph, testing::Values(
+    SetterCase{ "MediaSampleReductFactor",
+                [](IVDxResample* settings, int round) { return settings->SetMediaSampleReductFactor(4 + round % 2); } },
+    SetterCase{ "MediaSampleCount",
+                [](IVDxResample* settings, int round) { return settings->SetMediaSampleCount(1 + round % 2); } }),
+    [](const testing::TestParamInfo<SetterCase>& info) { return std::string(info.param.name); });
+
+} // namespace
