@@ -141,8 +141,9 @@ public:
     long TranslateBufferSize(PIN_DIRECTION direction, long lBufferSize) override;
 
     // Stores the downstream count, converts it with GetPreRoll (through a temporary (char, char) pair
-    // when there is no transform) and passes it to the input pin's SetPreroll, whose result is
-    // returned. No lock: the counts are atomic and read by the streaming thread at their next use.
+    // when there is no transform) under the filter and streaming locks, and passes it to the input
+    // pin's SetPreroll, whose result is returned. The counts are atomic and read by the streaming
+    // thread at their next use.
     HRESULT OnOutputPrerollChanged(CVorlOutputPin* pPin, DWORD dwPreroll) override;
 
     // Under the filter lock, the transform filter's; Stop then releases a pending output sample.
@@ -301,19 +302,27 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
     CVorlOutputPin*, DWORD dwPreroll)
 {
     m_outputPreroll = dwPreroll;
-    const bool temporary = m_pcFilter == nullptr;
-    if (temporary) {
-        // The sample types do not matter for the question asked of it.
-        const HRESULT hrAllocate = AllocateTransformPair<char, char>();
-        if (FAILED(hrAllocate))
-            return hrAllocate;
+    UINT32 inputPreroll = 0;
+    {
+        // The question redesigns the transform, and a temporary one takes the transform's place: not
+        // while the streaming thread uses it, a start makes it or another request asks it. Lock order
+        // as Stop and Pause: the filter lock, then the streaming lock. Upstream is told outside them.
+        CAutoLock lock(&m_csFilter);
+        CAutoLock streamingLock(&m_csStreaming);
+        const bool temporary = m_pcFilter == nullptr;
+        if (temporary) {
+            // The sample types do not matter for the question asked of it.
+            const HRESULT hrAllocate = AllocateTransformPair<char, char>();
+            if (FAILED(hrAllocate))
+                return hrAllocate;
+        }
+        inputPreroll = GetPreRoll(dwPreroll);
+        if (temporary)
+            ReleaseTransform();
     }
-    const UINT32 inputPreroll = GetPreRoll(dwPreroll);
     const HRESULT hr = m_pInput->SetPreroll(inputPreroll);
     m_inputPreroll = inputPreroll;
     SendDataChangeMessage();
-    if (temporary)
-        ReleaseTransform();
     return hr;
 }
 

@@ -15,8 +15,15 @@ public:
     void Unlock() { LeaveCriticalSection(&m_section); }
 
 private:
+    friend BOOL WINAPI CritCheckIn(const CCritSec* pcCrit);
     CRITICAL_SECTION m_section;
 };
+
+// Whether the calling thread holds the lock (the section records its owner's thread id).
+inline BOOL WINAPI CritCheckIn(const CCritSec* pcCrit)
+{
+    return pcCrit->m_section.OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+}
 
 class CAutoLock
 {

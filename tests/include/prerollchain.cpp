@@ -2,6 +2,7 @@
 #include "tests/include/prerollchain.h"
 
 #include "include/vdxinterfaces.h"
+#include "vdxbaseclasses/vorlmediatype.h"
 #include "vdxbaseclasses/vorltransforminputpin.h"
 #include "vdxbaseclasses/vorltransformoutputpin.h"
 
@@ -21,7 +22,14 @@ STDMETHODIMP CRecordingPin::Receive(IMediaSample* pSample)
     BYTE* p = nullptr;
     pSample->GetPointer(&p);
     const long bytes = pSample->GetActualDataLength();
-    const WORD bits = m_mt.pbFormat != nullptr ? reinterpret_cast<WAVEFORMATEX*>(m_mt.pbFormat)->wBitsPerSample : 32;
+    // The width as the connection type's kind places it; a type of no kind is read as 32-bit float.
+    WORD bits = 32;
+    try {
+        bits = Vorlane::MediaType::GetBitsPerSample(m_mt);
+    } catch (...) {
+    }
+    if (bits != 64)
+        bits = 32;
     for (long i = 0; i < bytes / (bits / 8); ++i) {
         if (bits == 64) {
             double v;

@@ -38,6 +38,9 @@ CVorlAllocationHookResult CPrerollTestFilter::OnAllocateTransform()
 
 UINT32 CPrerollTestFilter::GetPreRoll(UINT32 outputPreroll)
 {
+    ++m_prerollQuestions;
+    if (CritCheckIn(FilterLock()) && CritCheckIn(StreamingLock()))
+        ++m_prerollQuestionsUnderLocks;
     // Asked also of a temporary transform: only one must exist.
     return m_pcFilter != nullptr ? outputPreroll * m_k + m_l : 0xFFFFFFFFu;
 }

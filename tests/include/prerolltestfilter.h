@@ -124,6 +124,8 @@ public:
     HRESULT m_transformResult = S_OK;
     int m_hookCalls = 0;
     int m_resets = 0;
+    int m_prerollQuestions = 0;
+    int m_prerollQuestionsUnderLocks = 0;   // asked with the filter and the streaming lock held
     std::vector<UINT> m_transformSizes;     // uiOutSize of every pass
 
     // Direct access for the tests.

@@ -401,6 +401,20 @@ TEST(PrerollPrerollRequest, WithATransformUsesIt)
     EXPECT_NE(filter->Transform(), nullptr);
 }
 
+// The question redesigns the transform the streaming thread uses, or puts a temporary one in its
+// place: it is asked with both locks held, before a start and while streaming.
+TEST(PrerollPrerollRequest, IsConvertedUnderTheFilterAndTheStreamingLock)
+{
+    PrerollChain chain;
+    ASSERT_EQ(chain.Connect(MakeType(Kind::WaveAudio, WAVE_FORMAT_PCM, 16, 1, 1000.0)), S_OK);
+    EXPECT_EQ(chain.SinkPin()->SetPreroll(3), S_OK);
+    ASSERT_EQ(chain.Start(), S_OK);
+    EXPECT_EQ(chain.SinkPin()->SetPreroll(4), S_OK);
+    chain.Stop();
+    EXPECT_GE(chain.filter->m_prerollQuestions, 2);
+    EXPECT_EQ(chain.filter->m_prerollQuestionsUnderLocks, chain.filter->m_prerollQuestions);
+}
+
 struct LevelCase
 {
     const char* name;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -46,6 +47,8 @@ constexpr int kReductFactor = 379;
 constexpr int kSampleCountStopped = 422;
 constexpr int kSampleCount = 425;
 } // namespace Lines
+
+constexpr int kSmallestInt = std::numeric_limits<int>::min();
 
 // Version text and settings; the version text is the framing's.
 constexpr int kSettingsSize = 2 * 4 + 3 * 8;
@@ -132,6 +135,9 @@ HRESULT CVDxResample::ReadFromStream(IStream* pStream)
         ReadStreamBuffer(pStream, &overrangeLevel, sizeof(overrangeLevel));
         // Saved settings are what the setters accept: a filter loaded from a damaged or foreign stream
         // must not run with a negative factor or mark every sample as out of range.
+        // Reducing a pair with the smallest int, which has no negation, divides by a negative one: the
+        // processor's division fault, not an exception.
+        VORL_CHECK(decimationFactor != kSmallestInt && interpolationFactor != kSmallestInt);
         const boost::rational<int> factor(decimationFactor, interpolationFactor);
         VORL_CHECK(factor.numerator() >= 0);
         VORL_CHECK(attenuation >= 20 && attenuation <= 140);
@@ -207,6 +213,16 @@ double CVDxResample::RequireDecimateFactor()
     VORL_CHECK_EXPLAIN(decimateFactor > 0.0, L"The decimation factor is not set: set the decimation and the "
                                              L"interpolation factor before the filter is connected or started.");
     return decimateFactor;
+}
+
+void CVDxResample::RefreshOutputMediaType()
+{
+    // The value is stored by now: a type the pair cannot give (a rate the output kind cannot carry)
+    // must not turn the stored setting into a reported failure.
+    try {
+        UpdateOutputMediaType();
+    } catch (...) {
+    }
 }
 
 std::int64_t CVDxResample::ClampOutputSampleCount(std::int64_t count)
@@ -377,7 +393,7 @@ STDMETHODIMP CVDxResample::SetMediaSampleReductFactor(ULONG mediaSampleReductFac
         m_dwMediaSampleReductFactor = mediaSampleReductFactor;
         if (OutputPin() != nullptr)
             static_cast<IVDxPin*>(OutputPin())->UpdatePreroll();
-        UpdateOutputMediaType();
+        RefreshOutputMediaType();
     });
 }
 
@@ -405,6 +421,6 @@ STDMETHODIMP CVDxResample::SetMediaSampleCount(ULONG mediaSampleCount)
             VORL_CHECK_AT_LINE(OutputPin()->IsStopped(), Lines::kSampleCountStopped);
         VORL_CHECK_AT_LINE(mediaSampleCount > 0 && mediaSampleCount <= 10, Lines::kSampleCount);
         m_dwMediaSampleCount = mediaSampleCount;
-        UpdateOutputMediaType();
+        RefreshOutputMediaType();
     });
 }

@@ -106,6 +106,8 @@ private:
     // Runs writer (check and store) under the filter lock.
     template <class Writer>
     HRESULT PutValue(Writer writer);
+    // UpdateOutputMediaType for a setter that has stored its value: its failure is not the setter's.
+    void RefreshOutputMediaType();
     // GetDecimateFactor, refused with an explanation while no factor is set.
     double RequireDecimateFactor();
 

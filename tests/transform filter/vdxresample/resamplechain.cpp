@@ -54,7 +54,7 @@ HRESULT ResampleChain::Start()
     return S_OK;
 }
 
-HRESULT ResampleChain::Send(const void* data, size_t bytes, bool discontinuity, bool streamEnd)
+HRESULT ResampleChain::Send(const void* data, size_t bytes, bool discontinuity, bool streamEnd, bool recordStart)
 {
     IMediaSample* pSample = nullptr;
     HRESULT hr = source->Output(0)->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
@@ -72,6 +72,7 @@ HRESULT ResampleChain::Send(const void* data, size_t bytes, bool discontinuity, 
     IVDxMediaSampleProp* props = nullptr;
     if (SUCCEEDED(pSample->QueryInterface(IID_IVDxMediaSampleProp, reinterpret_cast<void**>(&props)))) {
         props->SetStreamEnd(streamEnd);
+        props->SetRecordStart(recordStart);
         props->Release();
     }
     hr = source->Output(0)->Deliver(pSample);

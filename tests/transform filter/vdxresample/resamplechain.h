@@ -24,7 +24,7 @@ public:
     HRESULT ConnectOutput(const AM_MEDIA_TYPE* pType = nullptr);
     HRESULT Start();
     // Delivers the bytes (at most one source buffer) from the source pin, as one sample with the flags.
-    HRESULT Send(const void* data, size_t bytes, bool discontinuity, bool streamEnd);
+    HRESULT Send(const void* data, size_t bytes, bool discontinuity, bool streamEnd, bool recordStart = false);
 
     FrameworkTest::Owned<FrameworkTest::CTestFilter> source;
     FrameworkTest::Owned<CStateResample> filter;

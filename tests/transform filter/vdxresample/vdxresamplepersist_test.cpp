@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -225,6 +227,8 @@ Bytes Truncated(Bytes bytes, size_t size)
 const Saved kGood{ 5, 2, 90.0, 0.8, 100.0 };
 const wchar_t kRead[] = L"CVDxResample::ReadFromStream";
 const std::wstring kLengthCheck = ConditionFalse(L"sizeRead == sizeToRead");
+const std::wstring kSmallestIntCheck =
+    ConditionFalse(L"decimationFactor != kSmallestInt && interpolationFactor != kSmallestInt");
 
 INSTANTIATE_TEST_SUITE_P(Streams, ResampleLoad, testing::Values(
     LoadCase{ "Good", SavedBytes(kGood), S_OK, SavedBytes(kGood), nullptr, nullptr, 0 },
@@ -237,6 +241,15 @@ INSTANTIATE_TEST_SUITE_P(Streams, ResampleLoad, testing::Values(
               L"bad rational: zero denominator", kRead, 100 },
     LoadCase{ "NegativeFactor", SavedBytes(Saved{ 5, -2, 90.0, 0.8, 100.0 }), E_VORL_ASSERTION, kNewFilterBytes,
               L"This condition is false:\n\n   'factor.numerator() >= 0'", kRead, 0 },
+    // The smallest int has no negation: reducing a pair with it would divide by a negative one.
+    LoadCase{ "SmallestIntOverMinusOne", SavedBytes(Saved{ INT_MIN, -1, 90.0, 0.8, 100.0 }), E_VORL_ASSERTION,
+              kNewFilterBytes, kSmallestIntCheck.c_str(), kRead, 0 },
+    LoadCase{ "SmallestIntOverTwo", SavedBytes(Saved{ INT_MIN, 2, 90.0, 0.8, 100.0 }), E_VORL_ASSERTION,
+              kNewFilterBytes, kSmallestIntCheck.c_str(), kRead, 0 },
+    LoadCase{ "SmallestIntAsInterpolation", SavedBytes(Saved{ 6, INT_MIN, 90.0, 0.8, 100.0 }), E_VORL_ASSERTION,
+              kNewFilterBytes, kSmallestIntCheck.c_str(), kRead, 0 },
+    LoadCase{ "SmallestIntOverItself", SavedBytes(Saved{ INT_MIN, INT_MIN, 90.0, 0.8, 100.0 }), E_VORL_ASSERTION,
+              kNewFilterBytes, kSmallestIntCheck.c_str(), kRead, 0 },
     LoadCase{ "AttenuationOutOfRange", SavedBytes(Saved{ 5, 2, 10.0, 0.8, 100.0 }), E_VORL_ASSERTION,
               kNewFilterBytes, L"This condition is false:\n\n   'attenuation >= 20 && attenuation <= 140'", kRead, 0 },
     LoadCase{ "AttenuationNaN", SavedBytes(Saved{ 5, 2, kNaN, 0.8, 100.0 }), E_VORL_ASSERTION, kNewFilterBytes,

@@ -1,5 +1,6 @@
 // The resample filter's settings through IVDxResample: defaults, range checks with their reports,
 // the reduced factor pair, the setters that need the filter stopped, and the object's interfaces.
+#include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplefilter.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,47 @@ TEST(ResampleStopped, TakesTheBufferSettingsOnceItsPinsExist)
     EXPECT_EQ(filter->SetMediaSampleCount(3), S_OK);
     static_cast<IBaseFilter*>(filter)->Release();
 }
+
+// A buffer setting on a connected filter whose pair gives an output rate the wave audio kind cannot
+// carry (48000 * 2 / 7 is no whole rate): the output type is not rebuilt, but the setting is stored
+// and the setter reports that it was.
+struct StoredBufferSetting
+{
+    const char* name;
+    HRESULT (IVDxResample::*set)(ULONG);
+    HRESULT (IVDxResample::*get)(ULONG*);
+    ULONG value;
+};
+
+void PrintTo(const StoredBufferSetting& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class BufferSettingWithoutAnOutputRate : public testing::TestWithParam<StoredBufferSetting> {};
+
+TEST_P(BufferSettingWithoutAnOutputRate, IsStoredAndReportedAsStored)
+{
+    TestSupport::CComThreadScope com;
+    ResampleTest::ResampleChain chain;
+    ASSERT_EQ(chain.filter->SetDecimationFactor(5), S_OK);
+    ASSERT_EQ(chain.filter->SetInterpolationFactor(2), S_OK);
+    ASSERT_EQ(chain.ConnectInput(), S_OK);
+    ASSERT_EQ(chain.ConnectOutput(), S_OK);
+    ASSERT_EQ(chain.filter->SetDecimationFactor(7), S_OK);
+    IVDxResample* const filter = chain.filter.p;
+    EXPECT_EQ((filter->*GetParam().set)(GetParam().value), S_OK);
+    ULONG stored = 0;
+    EXPECT_EQ((filter->*GetParam().get)(&stored), S_OK);
+    EXPECT_EQ(stored, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setters, BufferSettingWithoutAnOutputRate, testing::Values(
+    StoredBufferSetting{ "ReductFactor", &IVDxResample::SetMediaSampleReductFactor,
+                         &IVDxResample::GetMediaSampleReductFactor, 4 },
+    StoredBufferSetting{ "MediaSampleCount", &IVDxResample::SetMediaSampleCount, &IVDxResample::GetMediaSampleCount,
+                         2 }),
+    [](const testing::TestParamInfo<StoredBufferSetting>& info) { return std::string(info.param.name); });
 
 TEST_F(ResampleProperties, AnswersItsInterfaceAndTheBaseFiltersAsOneObject)
 {
