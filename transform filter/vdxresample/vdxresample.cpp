@@ -143,6 +143,9 @@ HRESULT CVDxResample::ReadFromStream(IStream* pStream)
         VORL_CHECK(attenuation >= 20 && attenuation <= 140);
         VORL_CHECK(passband >= 0.01 && passband <= 0.99);
         VORL_CHECK(overrangeLevel > 0);
+        // The setters change one term of the pair under the filter lock: a load taken between their
+        // read and their write would leave a pair that neither wrote.
+        CAutoLock lock(FilterLock());
         m_decimateFactor = factor;
         m_attenuation = attenuation;
         m_passband = passband;

@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
-
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -147,6 +149,24 @@ TEST_F(ResamplePersistence, OnlySavingChangesTheDirtyFlag)
     EXPECT_EQ(persist->IsDirty(), S_OK);
     Save(m_filter.Get(), TRUE);
     EXPECT_EQ(persist->IsDirty(), S_FALSE);
+}
+
+TEST_F(ResamplePersistence, ALoadWaitsForTheFilterLockThatTheSettersTake)
+{
+    CCritSec* filterLock = static_cast<CVDxResample*>(m_filter.Get())->FilterLock();
+    ComRef<IPersistStream> persist = Persist(m_filter.Get());
+    ComRef<IStream> stream = StreamOf(SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 }));
+    std::promise<HRESULT> loaded;
+    std::future<HRESULT> result = loaded.get_future();
+    filterLock->Lock();
+    std::thread loader([&] { loaded.set_value(persist->Load(stream.Get())); });
+    // Given a chance to run, the load must still be waiting for the lock.
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
+        << "the load stored its values while the filter lock was held";
+    filterLock->Unlock();
+    loader.join();
+    EXPECT_EQ(result.get(), S_OK);
+    EXPECT_EQ(Save(m_filter.Get()), SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 }));
 }
 
 TEST_F(ResamplePersistence, RefusesANullStreamAndChangesNothing)
