@@ -35,6 +35,8 @@ public:
 void MakeFloatType(CMediaType* pmt, DWORD rate, WORD bits);
 // Mono wave audio of the tag and width at the rate.
 void MakeWaveType(CMediaType* pmt, WORD formatTag, WORD bits, DWORD rate);
+// Mono of the double-rate wave kind, whose rate may be fractional.
+void MakeDoubleRateType(CMediaType* pmt, WORD formatTag, WORD bits, double rate);
 
 // An allocator that records what it is asked and grants that, or more buffers, or a larger size
 // rounded up to 512 bytes, or fails.
