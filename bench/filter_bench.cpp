@@ -192,10 +192,11 @@ struct EngineRun
 EngineRun RunEngine(const Case& c, const std::vector<short>& block, long blocks, UINT outputPerBuffer)
 {
     EngineRun run;
+    std::vector<double> buffer(outputPerBuffer);
+    // The design and the restart are timed as well: in the graph the filter does both when it starts.
+    const auto start = std::chrono::steady_clock::now();
     CResample<double, short> engine(c.interpolation, static_cast<double>(c.decimation), 80.0, 0.9);
     engine.Reset(outputPerBuffer, kOutputSampleLimit, 0.0);
-    std::vector<double> buffer(outputPerBuffer);
-    const auto start = std::chrono::steady_clock::now();
     size_t produced = 0;
     for (long b = 0; b < blocks; ++b) {
         size_t index = 0;
