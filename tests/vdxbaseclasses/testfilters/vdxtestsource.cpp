@@ -213,14 +213,7 @@ HRESULT CSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
 
 HRESULT CSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
 {
-    ALLOCATOR_PROPERTIES request = *pRequest;
-    request.cBuffers = std::max<long>(request.cBuffers, 4);
-    request.cbBuffer = std::max<long>(request.cbBuffer, m_pSource->m_bytesPerSample);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAlloc->SetProperties(&request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < request.cbBuffer || actual.cBuffers < request.cBuffers ? E_FAIL : S_OK;
+    return DecideTestSourceBuffers(pAlloc, pRequest, m_pSource->m_bytesPerSample);
 }
 
 HRESULT CSourcePin::Active()

@@ -80,5 +80,9 @@ CUnknown* CALLBACK CreateDshowTestSink(LPUNKNOWN pUnk, HRESULT* phr);
 // The media type of the test stream with the given subtype and format byte.
 void MakeDshowTestType(CMediaType* pmt, const GUID& subtype, DWORD formatByte);
 
+// A test source's buffer decision: at least four buffers of at least bytesPerSample bytes; E_FAIL when
+// the allocator grants less.
+HRESULT DecideTestSourceBuffers(IMemAllocator* pAlloc, const ALLOCATOR_PROPERTIES* pRequest, long bytesPerSample);
+
 extern const AMOVIESETUP_FILTER g_DshowTestSourceSetup;
 extern const AMOVIESETUP_FILTER g_DshowTestSinkSetup;

@@ -132,14 +132,7 @@ CTestSourcePin::CTestSourcePin(CTestSource* pFilter, CCritSec* pLock, HRESULT* p
 
 HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
 {
-    ALLOCATOR_PROPERTIES request = *pRequest;
-    request.cBuffers = std::max<long>(request.cBuffers, 4);
-    request.cbBuffer = std::max<long>(request.cbBuffer, m_pSource->m_bytesPerSample);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAlloc->SetProperties(&request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < request.cbBuffer || actual.cBuffers < request.cBuffers ? E_FAIL : S_OK;
+    return DecideTestSourceBuffers(pAlloc, pRequest, m_pSource->m_bytesPerSample);
 }
 
 HRESULT CTestSourcePin::Active()
@@ -233,4 +226,16 @@ CUnknown* CALLBACK CreateDshowTestSource(LPUNKNOWN pUnk, HRESULT* phr)
     if (pFilter == nullptr && phr != nullptr)
         *phr = E_OUTOFMEMORY;
     return pFilter;
+}
+
+HRESULT DecideTestSourceBuffers(IMemAllocator* pAlloc, const ALLOCATOR_PROPERTIES* pRequest, long bytesPerSample)
+{
+    ALLOCATOR_PROPERTIES request = *pRequest;
+    request.cBuffers = std::max<long>(request.cBuffers, 4);
+    request.cbBuffer = std::max<long>(request.cbBuffer, bytesPerSample);
+    ALLOCATOR_PROPERTIES actual{};
+    HRESULT hr = pAlloc->SetProperties(&request, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cbBuffer < request.cbBuffer || actual.cBuffers < request.cBuffers ? E_FAIL : S_OK;
 }
