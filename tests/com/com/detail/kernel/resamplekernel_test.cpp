@@ -143,13 +143,7 @@ const DueListCase kDueListCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KernelDueLists,
     ::testing::Combine(::testing::ValuesIn(kDueListCases), ::testing::ValuesIn(EngineTest::VectorPaths())),
-    [](const ::testing::TestParamInfo<KernelDueLists::ParamType>& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param)->name;
-        for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+    EngineTest::CaseAndPathName<DueListCase>);
 
 TEST(KernelDispatch, ChoosesTheWidestAvailablePathAndForcesOnlyAvailableOnes)
 {
