@@ -214,8 +214,8 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
         PushHistory(dataIn[dataInIndex++]);
 
     // The block that reaches the limit goes sample by sample, keeping only what can be delivered.
-    const ResampleKernel::Function kernel =
-        !KernelsApply() || !allStorable ? nullptr : ResampleKernel::Active()->function;
+    const ResampleKernel::Path active = ResampleKernel::Active();
+    const ResampleKernel::Path kernel = KernelsApply() && allStorable && active->function ? active : nullptr;
     if (!kernel)
         ComputeDeferred();
     producedNow = kernel ? ProduceByKernel(kernel, dataIn, dataInSize, dataInIndex)
@@ -233,7 +233,7 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
         n = n >= dataOutSize ? dataOutSize : 0;
     }
     if (n > m_outRingBuffer.GetCount())
-        ComputeDeferred();
+        ComputeDeferred(n - m_outRingBuffer.GetCount());
     m_outRingBuffer.ReadInto(dataOut, n);
 
     m_numInConsumed += consumedNow;
@@ -262,7 +262,7 @@ size_t CResample<TOut, TIn>::ProduceSampleBySample(const TIn* dataIn, size_t dat
 }
 
 template <typename TOut, typename TIn>
-size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
+size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Path kernel, const TIn* dataIn, size_t dataInSize,
                                              size_t& dataInIndex)
 {
     int bits = 0;
@@ -310,23 +310,49 @@ size_t CResample<TOut, TIn>::ProduceByKernel(ResampleKernel::Function kernel, co
 }
 
 template <typename TOut, typename TIn>
-void CResample<TOut, TIn>::ComputeDeferred()
+size_t CResample<TOut, TIn>::DeferredInputsFor(size_t needed) const
+{
+    if (m_deferredBits < 0 || needed >= m_deferredOutputs)
+        return m_deferredInputs;
+    // As many whole lane groups as wait, and at least as many as the delivery needs: a job of lanes * L
+    // regular outputs fills the lanes that a few more outputs would leave mostly empty.
+    const size_t group = m_deferredKernel->lanes * static_cast<size_t>(m_interpolationFactor);
+    size_t wanted = m_deferredOutputs / group * group;
+    if (wanted < needed)
+        wanted = (needed + group - 1) / group * group;
+    if (wanted >= m_deferredOutputs)
+        return m_deferredInputs;
+    // The most inputs that bring no more than wanted outputs (all of them bring more), found by halving;
+    // one more input when upsampling leaves them short of the needed ones, and at least one.
+    const CFixedPointPhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor, m_deferredBits);
+    size_t low = 1;
+    size_t high = m_deferredInputs;
+    if (steps.OutputsOver(low) > wanted)
+        return low;
+    while (high - low > 1) {
+        const size_t middle = low + (high - low) / 2;
+        (steps.OutputsOver(middle) <= wanted ? low : high) = middle;
+    }
+    return steps.OutputsOver(low) < needed ? low + 1 : low;
+}
+
+template <typename TOut, typename TIn>
+void CResample<TOut, TIn>::ComputeDeferred(size_t needed)
 {
     if (m_deferredInputs == 0)
         return;
-    const size_t chunk = m_deferredInputs;
+    const size_t chunk = DeferredInputsFor(needed);
     // The outputs due, with the steps of the sample-by-sample loop on a copy of the phase.
     DueList due{};
     if (m_deferredBits >= 0) {
         CFixedPointPhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor, m_deferredBits);
         due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
+        m_deferredPhase = steps.Phase();
     } else {
         CDoublePhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor);
         due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
         m_phase = steps.Phase();
     }
-    m_deferredInputs = 0;
-    m_deferredOutputs = 0;
     // Double results go straight into the ring where its free slots lie in one run.
     double* direct = nullptr;
     if constexpr (std::is_same_v<TOut, double>)
@@ -344,11 +370,17 @@ void CResample<TOut, TIn>::ComputeDeferred()
                                   direct ? direct : m_dueResults.data(),
                                   m_kernelScratch.data(),
                                   m_kernelScratch.size()};
-    m_deferredKernel(job);
+    m_deferredKernel->function(job);
     if (direct)
         m_outRingBuffer.CommitWritten(due.count);
     else
         m_outRingBuffer.WriteConverted(m_dueResults.data(), due.count);
+    // The inputs left, after the nc - 1 samples before them, move to the start of the window.
+    const size_t left = m_deferredInputs - chunk;
+    if (left > 0)
+        std::copy(m_window.begin() + chunk, m_window.begin() + chunk + (m_numFiltCoeff - 1) + left, m_window.begin());
+    m_deferredInputs = left;
+    m_deferredOutputs = left > 0 ? m_deferredOutputs - due.count : 0;
 }
 
 // The chunk into the history, as PushHistory would put it, and converted to double after the nc - 1

@@ -7,6 +7,7 @@
 #include "com/com/writereadringbuffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // TOut is the output sample type and comes first. Instantiated for all 36 pairs of char (signed 8 bit),
@@ -63,11 +64,16 @@ private:
     // chunk computed together by the kernel from a double window of the history. With exact phase steps
     // the outputs are only counted as the input comes, and computed once the chunk is full or a delivery
     // needs them (ComputeDeferred): small input blocks then still make chunks long enough for the kernel.
-    size_t ProduceByKernel(ResampleKernel::Function kernel, const TIn* dataIn, size_t dataInSize,
+    size_t ProduceByKernel(ResampleKernel::Path kernel, const TIn* dataIn, size_t dataInSize,
                            size_t& dataInIndex);
     // Computes the outputs of the inputs in the window into the output ring and empties the window; the
     // phase goes on from where the window's inputs leave it. Nothing happens when the window is empty.
-    void ComputeDeferred();
+    // A delivery that needs only some of the waiting outputs passes their number: then the outputs of the
+    // first inputs are computed, at least needed of them, cut where the kernel's lanes are full, and the
+    // other inputs stay in the window with their outputs waiting.
+    void ComputeDeferred(size_t needed = SIZE_MAX);
+    // The number of the window's inputs whose outputs ComputeDeferred(needed) computes.
+    size_t DeferredInputsFor(size_t needed) const;
     // Pushes samples into the history ring and after the deferred ones into the window.
     void PushChunk(const TIn* samples, size_t count);
     // At least as many outputs as the main loop produces from inputCount samples starting at that phase.
@@ -113,5 +119,5 @@ private:
     size_t m_deferredOutputs = 0;
     double m_deferredPhase = 0.0;
     int m_deferredBits = -1;
-    ResampleKernel::Function m_deferredKernel = nullptr;
+    ResampleKernel::Path m_deferredKernel = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ResampleKernel {
@@ -50,6 +51,18 @@ protected:
 inline std::string PathName(const ::testing::TestParamInfo<ResampleKernel::Path>& info)
 {
     return info.param->name;
+}
+
+// Names the instances of a test over a table of cases and the paths: the case's name, spaces as
+// underscores, then the path.
+template <typename Case>
+std::string CaseAndPathName(const ::testing::TestParamInfo<std::tuple<Case, ResampleKernel::Path>>& info)
+{
+    std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param)->name;
+    for (char& ch : name)
+        if (ch == ' ')
+            ch = '_';
+    return name;
 }
 
 class ForcedPath

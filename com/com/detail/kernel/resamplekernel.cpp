@@ -15,10 +15,10 @@ namespace {
 // The paths in the order of preference: a wider one after a narrower one. A new instruction set is
 // one row here and one file for its function.
 const Implementation kImplementations[] = {
-    {"plain", nullptr, [] { return true; }},
-    {"sse2", &ComputeSse2, [] { return true; }},  // every x86-64 processor has it
-    {"avx2", &ComputeAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
-    {"avx512", &ComputeAvx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"plain", nullptr, [] { return true; }, 1},
+    {"sse2", &ComputeSse2, [] { return true; }, 2},  // every x86-64 processor has it
+    {"avx2", &ComputeAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }, 4},
+    {"avx512", &ComputeAvx512, [] { return __builtin_cpu_supports("avx512f") != 0; }, 8},
 };
 
 // Whether each path runs here, found once: the CPU's features are read before the first check.

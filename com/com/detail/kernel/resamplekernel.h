@@ -67,6 +67,9 @@ struct Implementation
     const char* name;
     Function function;
     bool (*supported)();
+    // Doubles per vector. The regular outputs of a job fill every lane when their number is a multiple
+    // of lanes * L (each lane takes whole periods), so the engine cuts its jobs there where it can.
+    size_t lanes;
 };
 
 // A path is its entry in the list of all paths; paths compare by their place in it.

@@ -124,6 +124,50 @@ void SpanBlock(const double* rows, const size_t* newestRows, size_t stride, cons
 
 constexpr int kSums = 8;
 
+// Families outputs of one member each, the families' newest rows ascending: neighbouring outputs of a
+// period read mostly the same rows (when they lie less than numTaps apart), so each row is loaded once for
+// all of them, from the newest family's newest row down to the oldest family's oldest. Family f adds
+// row r with its tap newestRows[f] - r: its terms still come in the order of their taps. Results by
+// family, then lane.
+template <class Isa, int Families>
+void SharedRowBlock(const double* rows, const size_t* newestRows, const double* const* taps, int32_t numTaps,
+                    double* result)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t W = Isa::kWidth;
+    V acc[Families];
+    for (int f = 0; f < Families; ++f)
+        acc[f] = Isa::Zero();
+    const ptrdiff_t n = numTaps;
+    const ptrdiff_t low = static_cast<ptrdiff_t>(newestRows[0]);
+    const ptrdiff_t top = static_cast<ptrdiff_t>(newestRows[Families - 1]);
+    // The rows above the oldest family's newest, and below the newest family's oldest: some families only.
+    const auto edge = [&](ptrdiff_t r) {
+        const V x = Isa::LoadAligned(rows + r * static_cast<ptrdiff_t>(W));
+        for (int f = 0; f < Families; ++f) {
+            const ptrdiff_t k = static_cast<ptrdiff_t>(newestRows[f]) - r;
+            if (k >= 0 && k < n)
+                acc[f] = Isa::Add(acc[f], Isa::Mul(x, Isa::Broadcast(taps[f][k])));
+        }
+    };
+    ptrdiff_t r = top;
+    for (; r > low; --r)
+        edge(r);
+    const double* q[Families];
+    for (int f = 0; f < Families; ++f)
+        q[f] = taps[f] + (static_cast<ptrdiff_t>(newestRows[f]) - low);
+    const double* x = rows + r * static_cast<ptrdiff_t>(W);
+    for (ptrdiff_t i = 0; r > top - n; --r, ++i, x -= W) {
+        const V row = Isa::LoadAligned(x);
+        for (int f = 0; f < Families; ++f)
+            acc[f] = Isa::Add(acc[f], Isa::Mul(row, Isa::Broadcast(q[f][i])));
+    }
+    for (; r > low - n; --r)
+        edge(r);
+    for (int f = 0; f < Families; ++f)
+        Isa::Store(result + f * W, acc[f]);
+}
+
 // Families taken together for a block of that many members.
 constexpr int FamiliesFor(int members)
 {
@@ -319,7 +363,12 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
                 taps[f] = job.branches[head.branch];
                 newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow) + member * stride;
             }
-            SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, result);
+            // One period per lane: broadcast taps would be half the loads, shared rows save most of them
+            // where the families' rows overlap.
+            if (block == 1 && newestRows[families - 1] - newestRows[0] < static_cast<size_t>(job.numTaps))
+                SharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, result);
+            else
+                SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, result);
             for (size_t f = 0; f < families && i + f < L; ++f) {
                 for (size_t m = 0; m < block; ++m) {
                     const size_t index = i + f + (member + m) * L;

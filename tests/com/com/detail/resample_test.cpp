@@ -12,10 +12,12 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -386,6 +388,65 @@ TEST_P(ResampleRegularStart, ABurstBeforeAFullChunkComesOutExactly)
 
 INSTANTIATE_TEST_SUITE_P(Paths, ResampleRegularStart, ::testing::ValuesIn(ResampleKernel::AllPaths()),
                          EngineTest::PathName);
+
+// A delivery that needs only some of the waiting outputs computes those of the first inputs, cut where
+// the lanes are full, and leaves the others waiting with their inputs: the next deliveries go on from
+// there. Input blocks smaller than the output block, fixed or random, at ratios with many branches, with
+// upsampling (several outputs per input), a quarter start and a start before the first sample.
+struct PartialDeliveryCase
+{
+    const char* name;
+    ExactCase design;
+    size_t inBlock;   // the largest input block: random sizes up to it, or all of it when fixed
+    bool randomSizes;
+    size_t outBlock;
+};
+
+void PrintTo(const PartialDeliveryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+template <typename TOut, typename TIn>
+void ExpectPartialDeliveriesExact(const PartialDeliveryCase& c, ResampleKernel::Path path)
+{
+    CResample<TOut, TIn> engine(c.design.L, c.design.M, c.design.attenuation, c.design.percentPass);
+    const std::vector<TIn> input = EngineTest::RandomSamples<TIn>(12000, 61);
+    const std::vector<TOut> expected = PlainOutputs(engine, c.design, input);
+    const std::vector<size_t> sizes = c.randomSizes ? EngineTest::BlockSizes(EngineTest::Split::RandomSizes, 0, c.inBlock, 62)
+                                                    : std::vector<size_t>{c.inBlock};
+    const EngineTest::ForcedPath forced(path);
+    engine.Reset(c.outBlock, expected.size(), c.design.startQuarters / 4.0);
+    ExpectBitIdentical(EngineTest::Stream(engine, input, sizes, c.outBlock), expected, ::testing::Message() << c.name);
+}
+
+class ResamplePartialDelivery : public ::testing::TestWithParam<std::tuple<PartialDeliveryCase, ResampleKernel::Path>>
+{
+protected:
+    void SetUp() override { EngineTest::SkipUnlessAvailable(std::get<1>(GetParam())); }
+};
+
+TEST_P(ResamplePartialDelivery, GivesThePlainEvaluationBitForBit)
+{
+    const auto& [c, path] = GetParam();
+    ExpectPartialDeliveriesExact<double, short>(c, path);
+    ExpectPartialDeliveriesExact<float, float>(c, path);
+}
+
+const PartialDeliveryCase kPartialDeliveryCases[] = {
+    {"147 to 160 in quarter blocks", {147, 160, 80, 0.9, 0}, 256, false, 512},
+    {"147 to 160 in half blocks", {147, 160, 80, 0.9, 0}, 1024, false, 2048},
+    {"147 to 160 in random blocks", {147, 160, 80, 0.9, 1}, 700, true, 1000},
+    {"160 to 147 in small blocks", {160, 147, 80, 0.9, 2}, 200, false, 512},
+    {"4 to 3 in random blocks", {4, 3, 60, 0.8, 0}, 97, true, 150},
+    {"2 to 3 with a quarter start", {2, 3, 80, 0.9, 1}, 50, false, 100},
+    {"7 to 1 from before the first sample", {7, 1, 30, 0.7, -400}, 13, false, 300},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResamplePartialDelivery,
+    ::testing::Combine(::testing::ValuesIn(kPartialDeliveryCases), ::testing::ValuesIn(ResampleKernel::AllPaths())),
+    EngineTest::CaseAndPathName<PartialDeliveryCase>);
 
 template <typename TOut, typename TIn>
 void ExpectARedesignInMidStreamLikeThePlainPath(ResampleKernel::Path path)

@@ -35,6 +35,7 @@ struct DueListCase
     int32_t stride;     // of the regular part; outputs L apart lie stride samples apart
     int breakEvery;     // 0: regular; n: every n-th output gets a random position and branch
     int32_t perSample = 2;  // outputs of a period that share their newest sample
+    int32_t periods = 0;    // the outputs of that many periods; 0: as many as the window holds
 };
 
 void PrintTo(const DueListCase& c, std::ostream* os)
@@ -71,14 +72,14 @@ TEST_P(KernelDueLists, GiveTheDefiningSumBitForBit)
     std::uniform_int_distribution<int32_t> anyBranch(0, c.branches - 1);
     for (int32_t m = 0;; ++m) {
         const int32_t newest = c.taps - 1 + (m / c.branches) * c.stride + (m % c.branches) / c.perSample;
-        if (newest >= static_cast<int32_t>(windowSize))
+        if (newest >= static_cast<int32_t>(windowSize) || (c.periods && m == c.periods * c.branches))
             break;
         if (c.breakEvery && m % c.breakEvery == 0)
             due.push_back({anyNewest(random), anyBranch(random)});
         else
             due.push_back({newest, m % c.branches});
     }
-    ASSERT_GT(due.size(), 50u);
+    ASSERT_GE(due.size(), 50u);
 
     // A regular list is also given as its first period only: the rest follows from it.
     std::vector<size_t> listings{due.size()};
@@ -138,18 +139,16 @@ const DueListCase kDueListCases[] = {
     {"often broken", 2, 33, 2, 2},      {"wide stride", 1, 20, 5000, 0}, {"odd taps", 5, 7, 11, 0},
     {"two taps", 1, 2, 1, 0},           {"two per sample", 2, 40, 1, 0, 2}, {"four per sample", 4, 50, 1, 0, 4},
     {"eight per sample", 8, 30, 1, 0, 8},
+    // Few periods per lane: neighbouring outputs share their rows, unless they lie as far apart as the taps.
+    {"147 branches in four periods", 147, 54, 160, 0, 1, 4}, {"147 branches in three periods", 147, 54, 160, 0, 1, 3},
+    {"147 branches in two periods", 147, 54, 160, 0, 1, 2},
+    {"outputs further apart than the taps", 16, 4, 40, 0, 1, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KernelDueLists,
     ::testing::Combine(::testing::ValuesIn(kDueListCases), ::testing::ValuesIn(EngineTest::VectorPaths())),
-    [](const ::testing::TestParamInfo<KernelDueLists::ParamType>& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param)->name;
-        for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+    EngineTest::CaseAndPathName<DueListCase>);
 
 TEST(KernelDispatch, ChoosesTheWidestAvailablePathAndForcesOnlyAvailableOnes)
 {
