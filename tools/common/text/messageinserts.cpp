@@ -12,7 +12,7 @@ namespace Detail {
 namespace {
 
 constexpr int kMaxInsert = 99;
-constexpr int kMaxSpecLength = 32;
+constexpr int kMaxInsertFormatLength = 32;
 
 // The highest insert number the template uses; -1 when it is malformed. Says in *counting whether an
 // insert that is expanded gives a %n conversion.
@@ -41,7 +41,7 @@ int ReadInserts(const wchar_t* text, bool* counting)
             highest = number;
         if (p[1] == L'!') {
             const wchar_t* end = std::wcschr(p + 2, L'!');
-            if (end == nullptr || end - (p + 2) > kMaxSpecLength - 2)
+            if (end == nullptr || end - (p + 2) > kMaxInsertFormatLength - 2)
                 return -1;
             if (*ConversionType(p + 2) == L'n')
                 *counting = true;
@@ -51,12 +51,12 @@ int ReadInserts(const wchar_t* text, bool* counting)
     return highest;
 }
 
-void AppendConverted(CStringW& out, const wchar_t* spec, std::size_t specLength, UINT_PTR value)
+void AppendConverted(CStringW& out, const wchar_t* insertFormat, std::size_t formatLength, UINT_PTR value)
 {
-    wchar_t format[kMaxSpecLength + 1];
+    wchar_t format[kMaxInsertFormatLength + 1];
     format[0] = L'%';
-    std::wmemcpy(format + 1, spec, specLength);
-    format[specLength + 1] = L'\0';
+    std::wmemcpy(format + 1, insertFormat, formatLength);
+    format[formatLength + 1] = L'\0';
     out.AppendFormat(format, value);
 }
 
@@ -109,9 +109,9 @@ bool ExpandMessageInserts(CStringW& out, const wchar_t* messageTemplate, va_list
         if (p[1] >= L'0' && p[1] <= L'9')
             number = number * 10 + (*++p - L'0');
         if (p[1] == L'!') {
-            const wchar_t* spec = p + 2;
-            const wchar_t* end = std::wcschr(spec, L'!');
-            AppendConverted(out, spec, static_cast<std::size_t>(end - spec), values[number]);
+            const wchar_t* insertFormat = p + 2;
+            const wchar_t* end = std::wcschr(insertFormat, L'!');
+            AppendConverted(out, insertFormat, static_cast<std::size_t>(end - insertFormat), values[number]);
             p = end;
         } else {
             out += reinterpret_cast<const wchar_t*>(values[number]);

@@ -6,13 +6,13 @@ namespace Vorlane {
 namespace Text {
 namespace Detail {
 
-const wchar_t* ConversionType(const wchar_t* spec)
+const wchar_t* ConversionType(const wchar_t* conversion)
 {
     // Flags, width and precision (or '*' for either), then the size prefixes h, l, ll, L, w, z, j, t
     // and I, I32, I64.
-    while (*spec != L'\0' && std::wcschr(L"-+ #0123456789*.hlLwzjtI", *spec) != nullptr)
-        ++spec;
-    return spec;
+    while (*conversion != L'\0' && std::wcschr(L"-+ #0123456789*.hlLwzjtI", *conversion) != nullptr)
+        ++conversion;
+    return conversion;
 }
 
 bool HasCountConversion(const wchar_t* format)
