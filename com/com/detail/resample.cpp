@@ -102,6 +102,8 @@ void CResample<TOut, TIn>::FitKernelStorage()
                                       : 0);
     FitStorage(m_dueOutputs, outputs);
     FitStorage(m_dueResults, outputs);
+    FitStorage(m_period, apply ? static_cast<size_t>(m_interpolationFactor) : 0);
+    m_periodBits = -1;
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
@@ -346,8 +348,18 @@ void CResample<TOut, TIn>::ComputeDeferred(size_t needed)
     DueList due{};
     if (m_deferredBits >= 0) {
         CFixedPointPhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor, m_deferredBits);
-        due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
+        const bool periodKnown = m_periodBits == m_deferredBits && m_periodPhase == m_deferredPhase;
+        due = periodKnown ? TakeChunkAfterPeriod(steps, m_period.data(), m_interpolationFactor, chunk, m_dueOutputs.data())
+                          : TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
         m_deferredPhase = steps.Phase();
+        // Regular from the first output on, with a whole period listed: the next chunk's first period
+        // follows from it.
+        m_periodBits = -1;
+        if (due.regularFrom == 0 && due.listed >= static_cast<size_t>(m_interpolationFactor)) {
+            NextPeriod(due, m_dueOutputs.data(), m_interpolationFactor, chunk, m_period.data());
+            m_periodPhase = m_deferredPhase;
+            m_periodBits = m_deferredBits;
+        }
     } else {
         CDoublePhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor);
         due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
