@@ -24,6 +24,8 @@ constexpr int kInputConsumedCheckLine = 334;
 // would cost memory for no gain: the arithmetic dominates by far).
 constexpr size_t kChunkSize = 4096;
 constexpr int kMaxKernelTaps = 65536;
+// The largest bank, in doubles with its zeros, that the kernels read from a padded copy: 8 MB.
+constexpr size_t kMaxPaddedBank = size_t(1) << 20;
 
 } // namespace
 
@@ -93,9 +95,23 @@ void CResample<TOut, TIn>::FitKernelStorage()
     const size_t capacity = m_outRingBuffer.GetCapacity();
     const size_t outputs =
         !apply ? 0 : chunkBound < static_cast<double>(capacity) ? static_cast<size_t>(chunkBound) : capacity;
-    FitStorage(m_branchTaps, apply ? m_filterCoeffs.size() : 0);
-    for (size_t branch = 0; branch < m_branchTaps.size(); ++branch)
-        m_branchTaps[branch] = m_filterCoeffs[branch].data();
+    // The kernels read the bank with zeros around every branch where that copy stays small.
+    const size_t branches = apply ? m_filterCoeffs.size() : 0;
+    const size_t paddedBranch = static_cast<size_t>(m_numFiltCoeff) + ResampleKernel::kTapPadding;
+    const size_t paddedBank = branches * paddedBranch + ResampleKernel::kTapPadding;
+    const bool pad = apply && paddedBank <= kMaxPaddedBank;
+    FitStorage(m_paddedTaps, pad ? paddedBank : 0);
+    std::fill(m_paddedTaps.begin(), m_paddedTaps.end(), 0.0);  // the zeros of another layout may hold taps
+    FitStorage(m_branchTaps, branches);
+    for (size_t branch = 0; branch < branches; ++branch) {
+        const std::vector<double>& taps = m_filterCoeffs[branch];
+        m_branchTaps[branch] = taps.data();
+        if (pad) {
+            double* const padded = m_paddedTaps.data() + ResampleKernel::kTapPadding + branch * paddedBranch;
+            std::copy(taps.begin(), taps.end(), padded);
+            m_branchTaps[branch] = padded;
+        }
+    }
     FitStorage(m_window, apply ? windowSize + ResampleKernel::kLanePadding : 0);
     FitStorage(m_kernelScratch, apply ? ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff),
                                                                     static_cast<size_t>(stride))
@@ -381,7 +397,8 @@ void CResample<TOut, TIn>::ComputeDeferred(size_t needed)
                                   due.stride,
                                   direct ? direct : m_dueResults.data(),
                                   m_kernelScratch.data(),
-                                  m_kernelScratch.size()};
+                                  m_kernelScratch.size(),
+                                  m_paddedTaps.empty() ? 0 : ResampleKernel::kTapPadding};
     m_deferredKernel->function(job);
     if (direct)
         m_outRingBuffer.CommitWritten(due.count);

@@ -106,7 +106,8 @@ private:
     size_t m_numOutDelivered = 0;
 
     // Working storage of the vectorised kernels, all of it sized or freed by FitKernelStorage.
-    std::vector<const double*> m_branchTaps;
+    std::vector<const double*> m_branchTaps;             // into m_paddedTaps where it is not empty
+    std::vector<double> m_paddedTaps;                    // the bank with kTapPadding zeros around each branch
     std::vector<double> m_window;                        // nc - 1 samples of history, then a chunk of input
     std::vector<double> m_kernelScratch;
     std::vector<ResampleKernel::DueOutput> m_dueOutputs;  // as many as a chunk can bring

@@ -1,0 +1,64 @@
+// One period per lane from a bank with zeros around every branch (Job::tapPadding): the families of a
+// shared-row block take every row of the block, also the rows above a family's newest and below its
+// oldest, there with a zero tap. Such a term is +0 or -0 for a finite sample and leaves the sum as it is
+// (a sum that starts at +0 never becomes -0, and s + 0 = s otherwise), so the sums keep the bits of
+// the defining order, with one loop and no test per row and family. A sample that is not finite would
+// turn a zero tap's term into NaN: a window that holds one is left to the exact edges.
+#pragma once
+
+#include "com/com/detail/kernel/duelist.h"
+
+namespace {
+
+// Whether the window holds finite samples only: their products with 0 are NaN exactly where a sample is
+// infinite or NaN. Four sums, so that the adds do not wait on each other.
+template <class Isa>
+bool WindowFinite(const double* window, size_t windowSize)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t W = Isa::kWidth;
+    const V zero = Isa::Zero();
+    V check[4] = {zero, zero, zero, zero};
+    size_t t = 0;
+    for (; t + 4 * W <= windowSize; t += 4 * W)
+        for (size_t u = 0; u < 4; ++u)
+            check[u] = Isa::Add(check[u], Isa::Mul(Isa::Load(window + t + u * W), zero));
+    double rest = 0.0;
+    for (; t < windowSize; ++t)
+        rest = rest + window[t] * 0.0;
+    alignas(64) double lanes[W];
+    Isa::Store(lanes, Isa::Add(Isa::Add(check[0], check[1]), Isa::Add(check[2], check[3])));
+    for (size_t j = 0; j < W; ++j)
+        rest = rest + lanes[j];
+    return rest == rest;
+}
+
+// SharedRowBlock's sums from finite rows where the families' newest rows lie at most the padding apart.
+template <class Isa, int Families>
+__attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const size_t* newestRows,
+                                                    const double* const* taps, int32_t numTaps, double* result)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t W = Isa::kWidth;
+    const ptrdiff_t n = numTaps;
+    const ptrdiff_t low = static_cast<ptrdiff_t>(newestRows[0]);
+    const ptrdiff_t top = static_cast<ptrdiff_t>(newestRows[Families - 1]);
+    // Family f takes row top - i with its tap newestRows[f] - top + i.
+    const double* q[Families];
+    V acc[Families];
+    for (int f = 0; f < Families; ++f) {
+        q[f] = taps[f] + (static_cast<ptrdiff_t>(newestRows[f]) - top);
+        acc[f] = Isa::Zero();
+    }
+    const double* x = rows + top * static_cast<ptrdiff_t>(W);
+    const ptrdiff_t count = top - low + n;
+    for (ptrdiff_t i = 0; i < count; ++i, x -= W) {
+        const V row = Isa::LoadAligned(x);
+        for (int f = 0; f < Families; ++f)
+            acc[f] = Isa::Add(acc[f], Isa::Mul(row, Isa::Broadcast(q[f][i])));
+    }
+    for (int f = 0; f < Families; ++f)
+        Isa::Store(result + f * W, acc[f]);
+}
+
+} // namespace
