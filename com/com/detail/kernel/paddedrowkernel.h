@@ -6,7 +6,7 @@
 // turn a zero tap's term into NaN: a window that holds one is left to the exact edges.
 #pragma once
 
-#include "com/com/detail/kernel/duelist.h"
+#include "com/com/detail/kernel/spankernel.h"
 
 namespace {
 
@@ -33,10 +33,12 @@ bool WindowFinite(const double* window, size_t windowSize)
     return rest == rest;
 }
 
-// SharedRowBlock's sums from finite rows where the families' newest rows lie at most the padding apart.
+// SharedRowBlock's sums from finite rows where the families' newest rows lie at most the padding apart,
+// by family.
 template <class Isa, int Families>
 __attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const size_t* newestRows,
-                                                    const double* const* taps, int32_t numTaps, double* result)
+                                                    const double* const* taps, int32_t numTaps,
+                                                    typename Isa::Vector* sums)
 {
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
@@ -58,7 +60,49 @@ __attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const si
             acc[f] = Isa::Add(acc[f], Isa::Mul(row, Isa::Broadcast(q[f][i])));
     }
     for (int f = 0; f < Families; ++f)
-        Isa::Store(result + f * W, acc[f]);
+        sums[f] = acc[f];
+}
+
+// The span block of one period per lane (perSpan = L, at least kSums) from a padded bank: blocks of
+// kSums neighbouring families, the last one overlapping the one before (an output comes out the same in
+// either block), each block's sums stored at once as a run of eight outputs per lane. False, with
+// nothing done, where the job is not of that kind, a block's newest rows lie further apart than the
+// padding or the window holds a sample that is not finite.
+template <class Isa>
+bool ComputeOnePeriodPerLane(const Job& job, const SpanLayout& layout)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t F = kSums;
+    const size_t L = static_cast<size_t>(job.numBranches);
+    if (job.tapPadding == 0 || layout.perSpan != L || L < F)
+        return false;
+    for (size_t block = 0; block < L; block += F) {
+        const size_t i = block + F <= L ? block : L - F;
+        const int32_t spread = DueAt(job, layout.first + i + F - 1).newest - DueAt(job, layout.first + i).newest;
+        if (spread > job.tapPadding)
+            return false;
+    }
+    if (!WindowFinite<Isa>(job.window, job.windowSize))
+        return false;
+
+    double* const rows = AlignedRows<Isa>(job.scratch);
+    InterleaveSpans<Isa>(job, layout, rows);
+    double* const out = job.out + layout.first;
+    const size_t reach = job.count - layout.first;
+    for (size_t block = 0; block < L && block < reach; block += F) {
+        const size_t i = block + F <= L ? block : L - F;
+        size_t newestRows[F];
+        const double* taps[F];
+        for (size_t f = 0; f < F; ++f) {
+            const DueOutput head = DueAt(job, layout.first + i + f);
+            newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow);
+            taps[f] = job.branches[head.branch];
+        }
+        V sums[F];
+        PaddedSharedRowBlock<Isa, static_cast<int>(F)>(rows, newestRows, taps, job.numTaps, sums);
+        StoreRun<Isa>(sums, out + i, layout.perSpan, reach - i);
+    }
+    return true;
 }
 
 } // namespace

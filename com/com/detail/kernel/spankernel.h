@@ -6,7 +6,6 @@
 #pragma once
 
 #include "com/com/detail/kernel/duelist.h"
-#include "com/com/detail/kernel/paddedrowkernel.h"
 
 namespace {
 
@@ -332,8 +331,6 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
     alignas(64) double result[kMaxRunFamilies * kSums * W];
     size_t newestRows[kSums];
     const double* taps[kSums];
-    // Whether shared rows may take the padded bank: found at the first block that could (-1 until then).
-    int paddedRows = -1;
     size_t member = 0;
     if (SlidesOver<Isa>(L, stride) && DueAt(job, layout.first + L - 1).newest == DueAt(job, layout.first).newest) {
         for (size_t f = 0; f < L; ++f)
@@ -368,15 +365,9 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
             }
             // One period per lane: broadcast taps would be half the loads, shared rows save most of them
             // where the families' rows overlap.
-            const size_t spread = newestRows[families - 1] - newestRows[0];
-            if (block == 1 && spread < static_cast<size_t>(job.numTaps)) {
-                if (paddedRows < 0)
-                    paddedRows = job.tapPadding > 0 && WindowFinite<Isa>(job.window, job.windowSize);
-                if (paddedRows && spread <= static_cast<size_t>(job.tapPadding))
-                    PaddedSharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, result);
-                else
-                    SharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, result);
-            } else
+            if (block == 1 && newestRows[families - 1] - newestRows[0] < static_cast<size_t>(job.numTaps))
+                SharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, result);
+            else
                 SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, result);
             for (size_t f = 0; f < families && i + f < L; ++f) {
                 for (size_t m = 0; m < block; ++m) {
