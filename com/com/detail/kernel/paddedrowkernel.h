@@ -34,33 +34,35 @@ bool WindowFinite(const double* window, size_t windowSize)
 }
 
 // SharedRowBlock's sums from finite rows where the families' newest rows lie at most the padding apart,
-// by family.
+// stored as StoreRun stores kSums neighbouring outputs in every lane.
 template <class Isa, int Families>
 __attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const size_t* newestRows,
-                                                    const double* const* taps, int32_t numTaps,
-                                                    typename Isa::Vector* sums)
+                                                    const double* const* taps, int32_t numTaps, double* out,
+                                                    size_t laneStride, size_t reach)
 {
+    static_assert(Families == kSums, "one run of outputs per lane");
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
     const ptrdiff_t n = numTaps;
     const ptrdiff_t low = static_cast<ptrdiff_t>(newestRows[0]);
     const ptrdiff_t top = static_cast<ptrdiff_t>(newestRows[Families - 1]);
-    // Family f takes row top - i with its tap newestRows[f] - top + i.
+    // Family f takes row top - i with its tap newestRows[f] - top + i; the first row starts the sums
+    // (at least one row is taken: numTaps >= 1).
     const double* q[Families];
-    V acc[Families];
-    for (int f = 0; f < Families; ++f) {
+    for (int f = 0; f < Families; ++f)
         q[f] = taps[f] + (static_cast<ptrdiff_t>(newestRows[f]) - top);
-        acc[f] = Isa::Zero();
-    }
     const double* x = rows + top * static_cast<ptrdiff_t>(W);
+    const V first = Isa::LoadAligned(x);
+    V acc[Families];
+    for (int f = 0; f < Families; ++f)
+        acc[f] = Isa::Add(Isa::Zero(), Isa::Mul(first, Isa::Broadcast(q[f][0])));
     const ptrdiff_t count = top - low + n;
-    for (ptrdiff_t i = 0; i < count; ++i, x -= W) {
-        const V row = Isa::LoadAligned(x);
+    for (ptrdiff_t i = 1; i < count; ++i) {
+        const V row = Isa::LoadAligned(x - i * static_cast<ptrdiff_t>(W));
         for (int f = 0; f < Families; ++f)
             acc[f] = Isa::Add(acc[f], Isa::Mul(row, Isa::Broadcast(q[f][i])));
     }
-    for (int f = 0; f < Families; ++f)
-        sums[f] = acc[f];
+    StoreRun<Isa>(acc, out, laneStride, reach);
 }
 
 // The span block of one period per lane (perSpan = L, at least kSums) from a padded bank: blocks of
@@ -71,7 +73,6 @@ __attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const si
 template <class Isa>
 bool ComputeOnePeriodPerLane(const Job& job, const SpanLayout& layout)
 {
-    using V = typename Isa::Vector;
     constexpr size_t F = kSums;
     const size_t L = static_cast<size_t>(job.numBranches);
     if (job.tapPadding == 0 || layout.perSpan != L || L < F)
@@ -98,9 +99,7 @@ bool ComputeOnePeriodPerLane(const Job& job, const SpanLayout& layout)
             newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow);
             taps[f] = job.branches[head.branch];
         }
-        V sums[F];
-        PaddedSharedRowBlock<Isa, static_cast<int>(F)>(rows, newestRows, taps, job.numTaps, sums);
-        StoreRun<Isa>(sums, out + i, layout.perSpan, reach - i);
+        PaddedSharedRowBlock<Isa, kSums>(rows, newestRows, taps, job.numTaps, out + i, layout.perSpan, reach - i);
     }
     return true;
 }
