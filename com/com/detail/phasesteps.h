@@ -98,6 +98,13 @@ public:
         const __int128 reach = static_cast<__int128>(inputs) * m_L - m_phase;
         return reach > 0 ? static_cast<size_t>((reach + m_M - 1) / m_M) : 0;
     }
+    // The most input samples whose outputs (OutputsOver) are no more than outputs: those with
+    // inputs * L - phase <= outputs * M; 0 when even no sample is too many.
+    size_t InputsWithin(size_t outputs) const
+    {
+        const __int128 reach = static_cast<__int128>(outputs) * m_M + m_phase;
+        return reach > 0 ? static_cast<size_t>(reach / m_L) : 0;
+    }
     // The phase after that many outputs and input samples, as the steps one by one would leave it.
     // The products may pass 2^63 where their difference does not: the sum is taken modulo 2^64.
     void Skip(size_t outputs, size_t inputs)

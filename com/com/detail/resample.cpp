@@ -340,18 +340,11 @@ size_t CResample<TOut, TIn>::DeferredInputsFor(size_t needed) const
         wanted = (needed + group - 1) / group * group;
     if (wanted >= m_deferredOutputs)
         return m_deferredInputs;
-    // The most inputs that bring no more than wanted outputs (all of them bring more), found by halving;
-    // one more input when upsampling leaves them short of the needed ones, and at least one.
+    // The most inputs that bring no more than wanted outputs (all of them bring more); one more input when
+    // upsampling leaves them short of the needed ones, and at least one.
     const CFixedPointPhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor, m_deferredBits);
-    size_t low = 1;
-    size_t high = m_deferredInputs;
-    if (steps.OutputsOver(low) > wanted)
-        return low;
-    while (high - low > 1) {
-        const size_t middle = low + (high - low) / 2;
-        (steps.OutputsOver(middle) <= wanted ? low : high) = middle;
-    }
-    return steps.OutputsOver(low) < needed ? low + 1 : low;
+    const size_t inputs = std::max<size_t>(1, std::min(steps.InputsWithin(wanted), m_deferredInputs - 1));
+    return steps.OutputsOver(inputs) < needed ? inputs + 1 : inputs;
 }
 
 template <typename TOut, typename TIn>

@@ -25,4 +25,24 @@ TEST(ScaledByPowerOfTwo, GivesTheBitsOfLdexp)
     }
 }
 
+// The inputs within a number of outputs are the most whose outputs are no more than that, as counting
+// sample by sample finds them: integral and fractional phases, a phase before the first sample, up- and
+// downsampling.
+TEST(FixedPointPhaseSteps, InputsWithinAreTheMostWhoseOutputsFit)
+{
+    const struct { int L; int M; double phase; int bits; } cases[] = {
+        {147, 160, 3969.0, 0}, {160, 147, 7.0, 0}, {3, 7, 10.5, 1}, {5, 2, 7.75, 2}, {7, 1, -400.0, 0}, {1, 2, 51.0, 0}};
+    for (const auto& c : cases) {
+        const CFixedPointPhaseSteps steps(c.phase, c.L, c.M, c.bits);
+        for (size_t outputs = 0; outputs < 700; outputs += 7) {
+            size_t most = 0;
+            while (steps.OutputsOver(most + 1) <= outputs)
+                ++most;
+            if (steps.OutputsOver(0) > outputs)
+                most = 0;
+            EXPECT_EQ(steps.InputsWithin(outputs), most) << c.L << "/" << c.M << " within " << outputs << " outputs";
+        }
+    }
+}
+
 } // namespace
