@@ -70,18 +70,18 @@ inline void NextPeriod(const DueList& due, const ResampleKernel::DueOutput* dueO
                        size_t inputs, ResampleKernel::DueOutput* period)
 {
     const size_t L = static_cast<size_t>(numBranches);
-    const size_t lastPeriod = due.listed - L;
-    const size_t since = due.count - lastPeriod;
-    size_t model = since % L;
-    int32_t shift = static_cast<int32_t>(since / L) * due.stride - static_cast<int32_t>(inputs);
-    for (size_t i = 0; i < L; ++i) {
-        const ResampleKernel::DueOutput& m = dueOutputs[lastPeriod + model];
-        period[i] = {m.newest + shift, m.branch};
-        if (++model == L) {
-            model = 0;
-            shift += due.stride;
-        }
-    }
+    const ResampleKernel::DueOutput* const lastPeriod = dueOutputs + due.listed - L;
+    const size_t since = due.count - (due.listed - L);
+    // The outputs from model on in the last listed period, then those before it one period later.
+    const size_t model = since % L;
+    const int32_t shift = static_cast<int32_t>(since / L) * due.stride - static_cast<int32_t>(inputs);
+    const auto shifted = [](const ResampleKernel::DueOutput* from, size_t count, int32_t by,
+                            ResampleKernel::DueOutput* to) {
+        for (size_t i = 0; i < count; ++i)
+            to[i] = {from[i].newest + by, from[i].branch};
+    };
+    shifted(lastPeriod + model, L - model, shift, period);
+    shifted(lastPeriod, model, shift + due.stride, period + (L - model));
 }
 
 // TakeChunk for regular steps whose first period is known (NextPeriod of the chunk before): the period,
