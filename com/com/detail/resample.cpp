@@ -24,6 +24,8 @@ constexpr int kInputConsumedCheckLine = 334;
 // would cost memory for no gain: the arithmetic dominates by far).
 constexpr size_t kChunkSize = 4096;
 constexpr int kMaxKernelTaps = 65536;
+// The start of a block's input that is asked into the cache at once.
+constexpr size_t kPrefetchedInputBytes = 4096;
 // The largest bank, in doubles with its zeros, that the kernels read from a padded copy: 8 MB.
 constexpr size_t kMaxPaddedBank = size_t(1) << 20;
 
@@ -208,6 +210,11 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     VORL_CHECK_AT_LINE(dataOutSize <= m_maxOutBufferSize, kOutputSizeCheckLine);
 
     const size_t consumedNow = dataInSize - dataInIndex;
+    // The caller's samples are read first by the copies into the history and the window, after the
+    // checks and counts below: asked for now, a small block's cache lines are on their way by then.
+    const char* const firstInput = reinterpret_cast<const char*>(dataIn + dataInIndex);
+    for (size_t offset = 0; offset < std::min<size_t>(consumedNow * sizeof(TIn), kPrefetchedInputBytes); offset += 64)
+        __builtin_prefetch(firstInput + offset);
     size_t producedNow = 0;
     const size_t warm = boost::numeric_cast<size_t>(m_numFiltCoeff / 2);
     const size_t warmNow = m_numInConsumed < warm ? std::min(warm - m_numInConsumed, consumedNow) : 0;
