@@ -1,5 +1,6 @@
 // The resample filter's answers to the preroll filter and the transform filter: the decimate factor,
 // the preroll conversion, the output count cap, the buffer decision and the start of streaming.
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 
 #include "vdxbaseclasses/vorltransforminputpin.h"
@@ -39,7 +40,7 @@ protected:
         ASSERT_EQ(inputAllocator->GetProperties(&inputProperties), S_OK);
         ASSERT_EQ(inputProperties.cbBuffer, inputBufferBytes);
         CMediaType outputType;
-        ResampleTest::MakeFloatType(&outputType, 19200, outputBits);
+        TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, outputBits, 19200);
         ASSERT_EQ(m_chain.filter->SetMediaType(PINDIR_OUTPUT, &outputType), S_OK);
     }
 
