@@ -1,6 +1,7 @@
 // A stream through the resample filter, driven through its pins as a graph drives it: for every input
 // type, both output widths and several ratios, what reaches the sink is bit for bit what the typed
 // transform gives for the same input, settings and buffer size when driven directly.
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
 
@@ -47,12 +48,12 @@ std::vector<double> RunAndCompare(const StreamCase& row)
     EXPECT_EQ(chain.filter->SetInterpolationFactor(row.interpolation), S_OK);
     EXPECT_EQ(chain.filter->SetOutputSampleCount(kOutputSampleCount), S_OK);
     CMediaType inputType;
-    ResampleTest::MakeWaveType(&inputType, row.inputTag, row.inputBits, kInputRate);
+    TestSupport::MakeWaveType(&inputType, row.inputTag, row.inputBits, kInputRate);
     EXPECT_EQ(chain.ConnectInput(inputType), S_OK);
     const boost::rational<int> factor(row.decimation, row.interpolation);
     const double outputRate = kInputRate * factor.denominator() / static_cast<double>(factor.numerator());
     CMediaType outputType;
-    ResampleTest::MakeFloatType(&outputType, static_cast<DWORD>(outputRate), row.outputBits);
+    TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, row.outputBits, static_cast<DWORD>(outputRate));
     EXPECT_EQ(chain.ConnectOutput(&outputType), S_OK);
     EXPECT_EQ(chain.Start(), S_OK);
 
