@@ -231,9 +231,10 @@ void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, siz
 }
 
 // Periods of Lag samples whose Families = L outputs share their rows (one sample per period, or L = 1):
-// member m + 1 reads at tap k + Lag the row that member m read at tap k. Members = 8 / L consecutive
-// periods then need one new row per tap, from Lag sets of rows kept in registers, and their outputs are
-// one run of eight, stored at once.
+// member m reads at tap k row newestRow + Lag * m - k. Members = 8 / L consecutive periods then need one
+// new row per tap, the rows between the members' kept in registers as a sliding window, and their outputs
+// are one run of eight, stored at once. The last tap is taken after the loop: its row is the oldest one
+// read, and no row beyond it is loaded.
 template <class Isa, int Families, int Lag>
 void SlidingRun(const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps, double* out,
                 size_t laneStride, size_t reach)
@@ -241,30 +242,30 @@ void SlidingRun(const double* rows, size_t newestRow, const double* const* taps,
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
     constexpr int Members = kSums / Families;
+    constexpr int Window = Lag * (Members - 1) + 1;
     V acc[Families][Members];
-    V row[Lag][Members];  // row[u][m]: the row of member m at the next tap that is u modulo Lag
-    const double* const p = rows + newestRow * W;
-    for (int m = 0; m < Members; ++m) {
-        for (int u = 0; u < Lag && u < numTaps; ++u)
-            row[u][m] = Isa::LoadAligned(p + (static_cast<ptrdiff_t>(Lag * m) - u) * static_cast<ptrdiff_t>(W));
-        for (int f = 0; f < Families; ++f)
+    V row[Window];  // row[j]: row newestRow + j - k at tap k
+    const double* p = rows + newestRow * W;
+    for (int j = 0; j < Window; ++j)
+        row[j] = Isa::LoadAligned(p + j * W);
+    for (int f = 0; f < Families; ++f)
+        for (int m = 0; m < Members; ++m)
             acc[f][m] = Isa::Zero();
-    }
-    for (int32_t k = 0; k < numTaps; k += Lag) {
-        for (int u = 0; u < Lag && k + u < numTaps; ++u) {
-            const int32_t tap = k + u;
-            for (int f = 0; f < Families; ++f) {
-                const V h = Isa::Broadcast(taps[f][tap]);
-                for (int m = 0; m < Members; ++m)
-                    acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[u][m], h));
-            }
-            if (tap + Lag < numTaps) {
-                for (int m = Members - 1; m > 0; --m)
-                    row[u][m] = row[u][m - 1];
-                row[u][0] = Isa::LoadAligned(p - static_cast<ptrdiff_t>(tap + Lag) * static_cast<ptrdiff_t>(W));
-            }
+    const auto tap = [&](int32_t k) {
+        for (int f = 0; f < Families; ++f) {
+            const V h = Isa::Broadcast(taps[f][k]);
+            for (int m = 0; m < Members; ++m)
+                acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[Lag * m], h));
         }
+    };
+    for (int32_t k = 0; k + 1 < numTaps; ++k) {
+        tap(k);
+        for (int j = Window - 1; j > 0; --j)
+            row[j] = row[j - 1];
+        p -= W;
+        row[0] = Isa::LoadAligned(p);
     }
+    tap(numTaps - 1);
     V run[kSums];
     for (int f = 0; f < Families; ++f)
         for (int m = 0; m < Members; ++m)
@@ -276,7 +277,7 @@ void SlidingRun(const double* rows, size_t newestRow, const double* const* taps,
 template <class Isa>
 constexpr bool SlidingFits(int families, int lag)
 {
-    return (lag + families) * (kSums / families) + 1 <= Isa::kRegisters;
+    return lag * (kSums / families - 1) + 1 + kSums + 1 <= Isa::kRegisters;
 }
 
 // Whether SlidingRun takes L families of periods of that many samples.
