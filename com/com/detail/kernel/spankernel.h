@@ -81,7 +81,7 @@ void InterleaveSpans(const Job& job, const SpanLayout& layout, double* rows)
         V v[W];
         for (size_t j = 0; j < W; ++j)
             v[j] = Isa::Load(lane[j] + r);
-        Isa::StoreTransposed(v, rows + r * W);
+        Isa::StoreColumns(v, rows + r * W, W);
     }
     for (size_t j = 0; j < W; ++j) {
         for (size_t t = r; t < inWindow[j]; ++t)
@@ -316,6 +316,33 @@ void SlidingRunOf(size_t families, size_t samplesPerPeriod, const double* rows, 
     }
 }
 
+// The sums of a block's families by family, member and lane; output 0 of the block is family 0's first
+// member in lane 0, outputs L apart are a family's members, lanes lie laneStride apart. kWidth families'
+// sums of a member are kWidth consecutive outputs in every lane: one transpose stores them where all lie
+// in the list (reach outputs from out on), else they go lane by lane.
+template <class Isa>
+void StoreFamilies(const double* sums, size_t families, size_t block, size_t L, double* out, size_t laneStride,
+                   size_t reach)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t W = Isa::kWidth;
+    for (size_t m = 0; m < block; ++m) {
+        size_t f = 0;
+        for (; f + W <= families && f + m * L + W - 1 + (W - 1) * laneStride < reach; f += W) {
+            V v[W];
+            for (size_t s = 0; s < W; ++s)
+                v[s] = Isa::Load(sums + ((f + s) * block + m) * W);
+            Isa::StoreColumns(v, out + f + m * L, laneStride);
+        }
+        for (; f < families; ++f) {
+            const size_t index = f + m * L;
+            const double* lanes = sums + (f * block + m) * W;
+            for (size_t j = 0; j < W && index + j * laneStride < reach; ++j)
+                out[index + j * laneStride] = lanes[j];
+        }
+    }
+}
+
 // Computes the outputs of the span block that lie in the list, from layout.first on.
 template <class Isa>
 size_t ComputeSpans(const Job& job, const SpanLayout& layout)
@@ -357,27 +384,28 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
             continue;
         }
         const size_t families = static_cast<size_t>(FamiliesFor(static_cast<int>(block)));
-        for (size_t i = 0; i < L; i += families) {
-            // A block past the last family repeats it; those sums are dropped.
-            for (size_t f = 0; f < families; ++f) {
-                const DueOutput head = DueAt(job, layout.first + (i + f < L ? i + f : L - 1));
-                taps[f] = job.branches[head.branch];
-                newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow) + member * stride;
-            }
-            // One period per lane: broadcast taps would be half the loads, shared rows save most of them
-            // where the families' rows overlap.
-            if (block == 1 && newestRows[families - 1] - newestRows[0] < static_cast<size_t>(job.numTaps))
-                SharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, result);
-            else
-                SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, result);
-            for (size_t f = 0; f < families && i + f < L; ++f) {
-                for (size_t m = 0; m < block; ++m) {
-                    const size_t index = i + f + (member + m) * L;
-                    const double* sums = result + (f * block + m) * W;
-                    for (size_t j = 0; j < W && index + j * layout.perSpan < reach; ++j)
-                        out[index + j * layout.perSpan] = sums[j];
+        // At least kWidth families at a time, so that their sums can be stored by transposes.
+        const size_t group = families > W ? families : W;
+        for (size_t i = 0; i < L; i += group) {
+            for (size_t g = 0; g < group && i + g < L; g += families) {
+                // A block past the last family repeats it; those sums are dropped.
+                for (size_t f = 0; f < families; ++f) {
+                    const DueOutput head = DueAt(job, layout.first + (i + g + f < L ? i + g + f : L - 1));
+                    taps[f] = job.branches[head.branch];
+                    newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow) + member * stride;
                 }
+                double* const sums = result + g * block * W;
+                // One period per lane: broadcast taps would be half the loads, shared rows save most of
+                // them where the families' rows overlap.
+                if (block == 1 && newestRows[families - 1] - newestRows[0] < static_cast<size_t>(job.numTaps))
+                    SharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, sums);
+                else
+                    SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, sums);
             }
+            const size_t index = i + member * L;
+            if (index < reach)
+                StoreFamilies<Isa>(result, L - i < group ? L - i : group, block, L, out + index, layout.perSpan,
+                                   reach - index);
         }
     }
     return reach;
