@@ -109,6 +109,8 @@ void SpanBlock(const double* rows, const size_t* newestRows, size_t stride, cons
             acc[f][m] = Isa::Zero();
     }
     const size_t step = stride * W;
+    // Two taps per pass: half the loop overhead, with the same terms in the same order.
+#pragma GCC unroll 2
     for (int32_t k = 0; k < numTaps; ++k) {
         for (int f = 0; f < Families; ++f) {
             const V h = Isa::Broadcast(taps[f][k]);
