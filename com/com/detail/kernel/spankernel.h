@@ -232,54 +232,72 @@ void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, siz
     }
 }
 
+// Families taken together in one pass of a sliding run: two broadcast taps serve eight sums, where each
+// further family would add a broadcast (a load) for fewer sums of the same row.
+constexpr int SlidingPart(int families)
+{
+    return families < 2 ? families : 2;
+}
+
+// Consecutive periods of a sliding run: eight sums per pass.
+constexpr int SlidingMembers(int families)
+{
+    return kSums / SlidingPart(families);
+}
+
 // Periods of Lag samples whose Families = L outputs share their rows (one sample per period, or L = 1):
-// member m reads at tap k row newestRow + Lag * m - k. Members = 8 / L consecutive periods then need one
-// new row per tap, the rows between the members' kept in registers as a sliding window, and their outputs
-// are one run of eight, stored at once. The last tap is taken after the loop: its row is the oldest one
-// read, and no row beyond it is loaded.
+// member m reads at tap k row newestRow + Lag * m - k. Members consecutive periods then need one new row
+// per tap, the rows between the members' kept in registers as a sliding window; the families go in
+// passes of SlidingPart over the same rows. Their outputs are Families / SlidingPart runs of eight,
+// stored at once. The last tap is taken after the loop: its row is the oldest one read, and no row beyond
+// it is loaded.
 template <class Isa, int Families, int Lag>
 void SlidingRun(const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps, double* out,
                 size_t laneStride, size_t reach)
 {
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
-    constexpr int Members = kSums / Families;
+    constexpr int Part = SlidingPart(Families);
+    constexpr int Members = SlidingMembers(Families);
     constexpr int Window = Lag * (Members - 1) + 1;
-    V acc[Families][Members];
-    V row[Window];  // row[j]: row newestRow + j - k at tap k
-    const double* p = rows + newestRow * W;
-    for (int j = 0; j < Window; ++j)
-        row[j] = Isa::LoadAligned(p + j * W);
-    for (int f = 0; f < Families; ++f)
-        for (int m = 0; m < Members; ++m)
-            acc[f][m] = Isa::Zero();
-    const auto tap = [&](int32_t k) {
-        for (int f = 0; f < Families; ++f) {
-            const V h = Isa::Broadcast(taps[f][k]);
+    V sums[Members * Families];  // output m * Families + f of the runs: member m of family f
+    for (int first = 0; first < Families; first += Part) {
+        V acc[Part][Members];
+        V row[Window];  // row[j]: row newestRow + j - k at tap k
+        const double* p = rows + newestRow * W;
+        for (int j = 0; j < Window; ++j)
+            row[j] = Isa::LoadAligned(p + j * W);
+        for (int f = 0; f < Part; ++f)
             for (int m = 0; m < Members; ++m)
-                acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[Lag * m], h));
+                acc[f][m] = Isa::Zero();
+        const auto tap = [&](int32_t k) {
+            for (int f = 0; f < Part; ++f) {
+                const V h = Isa::Broadcast(taps[first + f][k]);
+                for (int m = 0; m < Members; ++m)
+                    acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[Lag * m], h));
+            }
+        };
+        for (int32_t k = 0; k + 1 < numTaps; ++k) {
+            tap(k);
+            for (int j = Window - 1; j > 0; --j)
+                row[j] = row[j - 1];
+            p -= W;
+            row[0] = Isa::LoadAligned(p);
         }
-    };
-    for (int32_t k = 0; k + 1 < numTaps; ++k) {
-        tap(k);
-        for (int j = Window - 1; j > 0; --j)
-            row[j] = row[j - 1];
-        p -= W;
-        row[0] = Isa::LoadAligned(p);
+        tap(numTaps - 1);
+        for (int f = 0; f < Part; ++f)
+            for (int m = 0; m < Members; ++m)
+                sums[m * Families + first + f] = acc[f][m];
     }
-    tap(numTaps - 1);
-    V run[kSums];
-    for (int f = 0; f < Families; ++f)
-        for (int m = 0; m < Members; ++m)
-            run[f + m * Families] = acc[f][m];
-    StoreRun<Isa>(run, out, laneStride, reach);
+    for (size_t run = 0; run < static_cast<size_t>(Families / Part) && run * kSums < reach; ++run)
+        StoreRun<Isa>(sums + run * kSums, out + run * kSums, laneStride, reach - run * kSums);
 }
 
-// Whether the rows, the sums and a tap of SlidingRun fit the registers.
+// Whether the rows, the sums and a tap of a pass of SlidingRun fit the registers.
 template <class Isa>
 constexpr bool SlidingFits(int families, int lag)
 {
-    return lag * (kSums / families - 1) + 1 + kSums + 1 <= Isa::kRegisters;
+    return lag * (SlidingMembers(families) - 1) + 1 + kSums + 1 <= Isa::kRegisters;
 }
 
 // Whether SlidingRun takes L families of periods of that many samples.
@@ -366,7 +384,7 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
         for (size_t f = 0; f < L; ++f)
             taps[f] = job.branches[DueAt(job, layout.first + f).branch];
         const size_t newestRow = static_cast<size_t>(DueAt(job, layout.first).newest - layout.firstRow);
-        const size_t runMembers = kSums / L;
+        const size_t runMembers = static_cast<size_t>(SlidingMembers(static_cast<int>(L)));
         for (; member + runMembers <= members && member * L < reach; member += runMembers)
             SlidingRunOf<Isa>(L, stride, rows, newestRow + member * stride, taps, job.numTaps, out + member * L,
                               layout.perSpan, reach - member * L);
