@@ -226,11 +226,14 @@ int main(int argc, char** argv)
 {
     size_t samples = 16000000;
     int runs = 9;
+    const char* only = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--samples") == 0)
             samples = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--ratio") == 0)
+            only = argv[i + 1];
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (!CallServers("DllRegisterServer"))
@@ -245,6 +248,8 @@ int main(int argc, char** argv)
     std::printf("%-8s %17s %17s %8s\n", "ratio", "graph Msamples/s", "engine Msamples/s", "ratio");
     int failures = 0;
     for (const Case& c : kCases) {
+        if (only != nullptr && std::strcmp(only, c.name) != 0)
+            continue;
         std::vector<double> graphSeconds, engineSeconds;
         bool sameOutput = true;
         for (int r = 0; r < runs; ++r) {

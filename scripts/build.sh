@@ -2,7 +2,8 @@
 # Installs what is missing, configures and builds everything into build/ (or $BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# Absolute: the Wine prefix inside it must not depend on the working directory.
+build=$(realpath -m "${BUILD_DIR:-$root/build}")
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja \

@@ -7,7 +7,8 @@
 # DIR is build/resample unless given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# Absolute: the Wine prefix inside it must not depend on the working directory.
+build=$(realpath -m "${BUILD_DIR:-$root/build}")
 
 dir="$build/resample"
 args=()

@@ -2,7 +2,8 @@
 # Builds everything, prepares a private headless Wine prefix and runs every test under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# Absolute: the Wine prefix inside it must not depend on the working directory.
+build=$(realpath -m "${BUILD_DIR:-$root/build}")
 
 "$root/scripts/build.sh"
 # The resample command's test makes its pictures with sox.

@@ -3,7 +3,8 @@
 # Each setting is read back: a Wine call that crashes may still end with status 0.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# Absolute: the Wine prefix inside it must not depend on the working directory.
+build=$(realpath -m "${BUILD_DIR:-$root/build}")
 source "$root/scripts/wine-env.sh"
 
 [ -f "$WINEPREFIX/.prepared" ] && exit 0

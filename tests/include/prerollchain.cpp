@@ -66,22 +66,6 @@ HRESULT CRecordingSink::CreateInputPin(LPCWSTR pObjectName, BSTR bstrPinName, in
     return hr;
 }
 
-void MakePcmType(CMediaType* pmt, DWORD rate)
-{
-    pmt->InitMediaType();
-    pmt->SetType(&MEDIATYPE_Audio);
-    pmt->SetSubtype(&MEDIASUBTYPE_PCM);
-    pmt->SetFormatType(&FORMAT_WaveFormatEx);
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 2;
-    format.nAvgBytesPerSec = rate * 2;
-    pmt->SetFormat(reinterpret_cast<BYTE*>(&format), sizeof(format));
-}
-
 PrerollChain::PrerollChain()
 {
     source->AddOutputPin();

@@ -59,9 +59,6 @@ public:
     CRecordingPin* Pin() { return static_cast<CRecordingPin*>(GetInputPin(0)); }
 };
 
-// 16-bit PCM mono at the rate; wave audio kind.
-void MakePcmType(CMediaType* pmt, DWORD rate);
-
 class PrerollChain
 {
 public:

@@ -3,6 +3,7 @@
 // sink, which records every output sample; every graph leaves all three DLLs unloadable.
 #include "tests/components/vdxframework/comtest.h"
 #include "tests/support/graphpins.h"
+#include "tests/support/sampletype.h"
 #include "tests/include/prerolltestfilter.h"
 #include "tests/include/prerolltestfilters/vdxprerolltestfilter.h"
 #include "vdxtestfilters.h"
@@ -24,23 +25,6 @@ long LiveTestObjects()
     auto function = reinterpret_cast<VdxPrerollTestLiveObjectsFunction>(
         reinterpret_cast<void*>(GetProcAddress(module, "VdxPrerollTestLiveObjects")));
     return function != nullptr ? function() : -1;
-}
-
-// Mono wave audio: PCM 16 bit or IEEE float.
-void MakeWaveType(CMediaType* pmt, WORD tag, WORD bits, DWORD rate)
-{
-    pmt->InitMediaType();
-    pmt->SetType(&MEDIATYPE_Audio);
-    pmt->SetSubtype(tag == WAVE_FORMAT_PCM ? &MEDIASUBTYPE_PCM : &MEDIASUBTYPE_IEEE_FLOAT);
-    pmt->SetFormatType(&FORMAT_WaveFormatEx);
-    WAVEFORMATEX format = {};
-    format.wFormatTag = tag;
-    format.nChannels = 1;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = bits;
-    format.nBlockAlign = static_cast<WORD>(bits / 8);
-    format.nAvgBytesPerSec = rate * format.nBlockAlign;
-    pmt->SetFormat(reinterpret_cast<BYTE*>(&format), sizeof(format));
 }
 
 const WAVEFORMATEX* Wave(const AM_MEDIA_TYPE& mt)
@@ -273,7 +257,7 @@ TEST_P(PrerollRecords, DeliverEveryPartWithItsCountsTimesAndFlags)
     ASSERT_EQ(g.filterControl->SetFractionalFactor(c.fractional, c.factor), S_OK);
     ASSERT_EQ(g.filterControl->SetCapacity(c.capacity), S_OK);
     CMediaType pcm;
-    MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, kRate);
+    TestSupport::MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, kRate);
     ASSERT_EQ(g.Connect(pcm), S_OK);
     ASSERT_EQ(g.sinkControl->SetPrerollRequest(c.pOut), S_OK);
     long notifications = 0;
@@ -391,7 +375,7 @@ TEST_F(PrerollGraphTest, AStopMidRecordDropsTheUnfinishedSampleAndTheRecordGoesO
     ASSERT_EQ(g.filterControl->SetShape(2, 1), S_OK);
     ASSERT_EQ(g.filterControl->SetCapacity(4), S_OK);
     CMediaType pcm;
-    MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, kRate);
+    TestSupport::MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, kRate);
     ASSERT_EQ(g.Connect(pcm), S_OK);
     ASSERT_EQ(g.sinkControl->SetPrerollRequest(1), S_OK);
 
@@ -432,7 +416,7 @@ TEST_F(PrerollGraphTest, ANewInputTypeReconnectsTheOutputWithTheMatchingType)
     PrerollGraph g;
     ASSERT_EQ(g.filterControl->SetShape(2, 0), S_OK);
     CMediaType pcm;
-    MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, kRate);
+    TestSupport::MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, kRate);
     ASSERT_EQ(g.Connect(pcm), S_OK);
     auto sinkPin = FindPin(g.sink.Get(), PINDIR_INPUT);
     AM_MEDIA_TYPE mt = {};
@@ -444,7 +428,7 @@ TEST_F(PrerollGraphTest, ANewInputTypeReconnectsTheOutputWithTheMatchingType)
 
     // A 64-bit float input at twice the rate: the output becomes 64-bit float at the new rate / 2.
     CMediaType wide;
-    MakeWaveType(&wide, WAVE_FORMAT_IEEE_FLOAT, 64, 2 * kRate);
+    TestSupport::MakeWaveType(&wide, WAVE_FORMAT_IEEE_FLOAT, 64, 2 * kRate);
     ASSERT_EQ(g.sourceControl->SetMediaType(&wide), S_OK);
     auto sourcePin = FindPin(g.source.Get(), PINDIR_OUTPUT);
     auto filterPin = FindPin(g.filter.Get(), PINDIR_INPUT);

@@ -2,6 +2,7 @@
 // flags, end samples and overrange marks, through real framework pins driven directly.
 #include "tests/include/prerollchain.h"
 #include "tests/support/comerrorstate.h"
+#include "tests/support/sampletype.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         CMediaType pcm;
-        MakePcmType(&pcm, static_cast<DWORD>(kRate));
+        TestSupport::MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, static_cast<DWORD>(kRate));
         chain.filter->m_k = 2;
         chain.filter->m_l = 1;
         ASSERT_EQ(chain.Connect(pcm), S_OK);

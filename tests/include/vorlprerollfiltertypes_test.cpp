@@ -1,6 +1,7 @@
 // The preroll filter's media types, transform allocation, preroll request, buffer sizes and settings.
 #include "tests/include/prerollchain.h"
 #include "tests/support/comerrorstate.h"
+#include "tests/support/sampletype.h"
 
 #include "vdxbaseclasses/vorlmediatype.h"
 
@@ -14,47 +15,12 @@ using namespace PrerollTest;
 
 namespace {
 
-enum class Kind { WaveAudio, DoubleRate, VDxWave, Signal };
+using Kind = TestSupport::SampleKind;
 
 CMediaType MakeType(Kind kind, WORD tag, WORD bits, WORD channels = 1, double rate = 48000.0)
 {
     CMediaType mt;
-    mt.InitMediaType();
-    if (kind == Kind::DoubleRate) {
-        mt.SetType(&MEDIATYPE_VDxDoubleRateWave);
-        mt.SetSubtype(&MEDIASUBTYPE_VDxSamples);
-        mt.SetFormatType(&FORMAT_VDxDoubleRateWave);
-        VDXDOUBLERATEWAVEFORMAT f = {tag, channels, rate, 0.0, static_cast<WORD>(channels * bits / 8), bits};
-        mt.SetFormat(reinterpret_cast<BYTE*>(&f), sizeof(f));
-        return mt;
-    }
-    if (kind == Kind::Signal) {
-        mt.SetType(&MEDIATYPE_VDxSignal);
-        mt.SetSubtype(&MEDIASUBTYPE_VDxSamples);
-        mt.SetFormatType(&FORMAT_VDxSignal);
-        VDXSIGNALFORMAT f = {};
-        f.wFormatTag = tag;
-        f.nChannels = channels;
-        f.wBitsPerSample = bits;
-        mt.SetFormat(reinterpret_cast<BYTE*>(&f), sizeof(f));
-        return mt;
-    }
-    if (kind == Kind::WaveAudio) {
-        mt.SetType(&MEDIATYPE_Audio);
-        mt.SetSubtype(&MEDIASUBTYPE_PCM);
-        mt.SetFormatType(&FORMAT_WaveFormatEx);
-    } else {
-        mt.SetType(&MEDIATYPE_VDxWave);
-        mt.SetSubtype(&MEDIASUBTYPE_VDxSamples);
-        mt.SetFormatType(&FORMAT_VDxWave);
-    }
-    WAVEFORMATEX f = {};
-    f.wFormatTag = tag;
-    f.nChannels = channels;
-    f.nSamplesPerSec = static_cast<DWORD>(rate);
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    mt.SetFormat(reinterpret_cast<BYTE*>(&f), sizeof(f));
+    TestSupport::MakeSampleType(&mt, kind, tag, bits, rate, channels);
     return mt;
 }
 

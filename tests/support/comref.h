@@ -10,6 +10,13 @@ class ComRef
 {
 public:
     ComRef() = default;
+    // Takes over the one reference that a new object, or a pointer just AddRef'd, holds.
+    static ComRef Adopt(T* p)
+    {
+        ComRef ref;
+        ref.m_p = p;
+        return ref;
+    }
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
     ComRef(ComRef&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
@@ -38,3 +45,10 @@ public:
 private:
     T* m_p = nullptr;
 };
+
+// The count that AddRef and Release report for the object: exact for the tests' own objects.
+inline ULONG ReferencesOf(IUnknown* p)
+{
+    p->AddRef();
+    return p->Release();
+}

@@ -73,7 +73,7 @@ HRESULT CTestOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
     m_seenRequest = *pRequest;
     if (FAILED(m_decideResult))
         return m_decideResult;
-    ALLOCATOR_PROPERTIES request = {std::max(2L, pRequest->cBuffers), std::max(64L, pRequest->cbBuffer),
+    ALLOCATOR_PROPERTIES request = {std::max(2L, pRequest->cBuffers), std::max(m_leastBufferBytes, pRequest->cbBuffer),
                                     pRequest->cbAlign, pRequest->cbPrefix};
     ALLOCATOR_PROPERTIES actual = {};
     return pAlloc->SetProperties(&request, &actual);

@@ -46,7 +46,8 @@ public:
     ~CTestOutputPin() override { ++g_pinsDestroyed; }
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
-    // Requests two buffers of 64 bytes over what the downstream pin asked; records what it was given.
+    // Requests at least two buffers of at least m_leastBufferBytes, more where the downstream pin asked
+    // more; records what it was given.
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
     ULONG References() { AddRef(); return Release(); }
     IMemAllocator* Allocator() const { return m_pAllocator; }
@@ -54,6 +55,7 @@ public:
     IUnknown* Attachment() const { return m_pAttachment; }
 
     ALLOCATOR_PROPERTIES m_seenRequest = {};
+    long m_leastBufferBytes = 64;
     int m_decideCalls = 0;
     HRESULT m_decideResult = S_OK;
 };

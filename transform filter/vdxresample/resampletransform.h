@@ -86,23 +86,39 @@ public:
         VORL_CATCH_TO_HRESULT
     }
 
-    // Makes the engine, or redesigns the one there is, and returns its per-branch filter length.
+    // Makes the engine, or redesigns the one there is, and returns its per-branch filter length. A start
+    // asks for the preroll and then initialises with the same design: that design is made once.
     int InitFilter(boost::rational<int> decimateFactor, double attenuation, double passband)
     {
         const int interpolationFactor = decimateFactor.denominator();
         const double decimationFactor = static_cast<double>(decimateFactor.numerator());
+        const Design design{decimateFactor, attenuation, passband};
         if (!m_resample)
             m_resample = std::make_unique<CResample<TYPE_OUT, TYPE_IN>>(interpolationFactor, decimationFactor,
                                                                           attenuation, passband);
-        else
+        else if (!(design == m_design))
             m_resample->InitFilter(interpolationFactor, decimationFactor, attenuation, passband);
+        m_design = design;
         const int filterLength = m_resample->m_numFiltCoeff;
         VORL_CHECK(filterLength > 0 && filterLength % 2 == 0);
         return filterLength;
     }
 
 private:
+    struct Design
+    {
+        boost::rational<int> decimateFactor;
+        double attenuation;
+        double passband;
+        bool operator==(const Design& other) const
+        {
+            return decimateFactor == other.decimateFactor && attenuation == other.attenuation &&
+                   passband == other.passband;
+        }
+    };
+
     std::unique_ptr<CResample<TYPE_OUT, TYPE_IN>> m_resample;
+    Design m_design{};                 // of m_resample
     size_t m_maxOutputSampleBuffer = 0;
     size_t m_outputSampleLimit = 0;
 };

@@ -1,6 +1,6 @@
 #include "tests/transform filter/vdxresample/resamplechain.h"
 
-#include "include/vdxmediatypes.h"
+#include "tests/support/sampletype.h"
 #include "vdxbaseclasses/vorltransforminputpin.h"
 #include "vdxbaseclasses/vorltransformoutputpin.h"
 
@@ -29,7 +29,7 @@ ResampleChain::~ResampleChain()
 HRESULT ResampleChain::ConnectInput()
 {
     CMediaType type;
-    MakeWaveType(&type, WAVE_FORMAT_PCM, 16, 48000);
+    TestSupport::MakeWaveType(&type, WAVE_FORMAT_PCM, 16, 48000);
     return ConnectInput(type);
 }
 
@@ -79,48 +79,6 @@ HRESULT ResampleChain::Send(const void* data, size_t bytes, bool discontinuity, 
     hr = source->Output(0)->Deliver(pSample);
     pSample->Release();
     return hr;
-}
-
-void MakeFloatType(CMediaType* pmt, DWORD rate, WORD bits)
-{
-    MakeWaveType(pmt, WAVE_FORMAT_IEEE_FLOAT, bits, rate);
-}
-
-namespace {
-
-// Mono samples of the tag and width at the rate, in a type of the kind's GUIDs and format block, whose
-// rate fields are the members given.
-template <class Format, class Rate>
-void MakeMonoType(CMediaType* pmt, const GUID& major, const GUID& subtype, const GUID& formatType, WORD formatTag,
-                  WORD bits, Rate rate, Rate Format::*samplesPerSec, Rate Format::*avgBytesPerSec)
-{
-    pmt->InitMediaType();
-    pmt->SetType(&major);
-    pmt->SetSubtype(&subtype);
-    pmt->SetFormatType(&formatType);
-    Format format = {};
-    format.wFormatTag = formatTag;
-    format.nChannels = 1;
-    format.wBitsPerSample = bits;
-    format.nBlockAlign = static_cast<WORD>(bits / 8);
-    format.*samplesPerSec = rate;
-    format.*avgBytesPerSec = rate * format.nBlockAlign;
-    pmt->SetFormat(reinterpret_cast<BYTE*>(&format), sizeof(format));
-}
-
-} // namespace
-
-void MakeWaveType(CMediaType* pmt, WORD formatTag, WORD bits, DWORD rate)
-{
-    MakeMonoType(pmt, MEDIATYPE_Audio, formatTag == WAVE_FORMAT_IEEE_FLOAT ? MEDIASUBTYPE_IEEE_FLOAT : MEDIASUBTYPE_PCM,
-                 FORMAT_WaveFormatEx, formatTag, bits, rate, &WAVEFORMATEX::nSamplesPerSec,
-                 &WAVEFORMATEX::nAvgBytesPerSec);
-}
-
-void MakeDoubleRateType(CMediaType* pmt, WORD formatTag, WORD bits, double rate)
-{
-    MakeMonoType(pmt, MEDIATYPE_VDxDoubleRateWave, MEDIASUBTYPE_VDxSamples, FORMAT_VDxDoubleRateWave, formatTag, bits,
-                 rate, &VDXDOUBLERATEWAVEFORMAT::dSamplesPerSec, &VDXDOUBLERATEWAVEFORMAT::dAvgBytesPerSec);
 }
 
 STDMETHODIMP CGrantingAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv)

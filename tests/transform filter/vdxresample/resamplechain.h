@@ -31,13 +31,6 @@ public:
     FrameworkTest::Owned<PrerollTest::CRecordingSink> sink;
 };
 
-// 32- or 64-bit IEEE float mono at the rate, wave audio kind: an output type the filter takes.
-void MakeFloatType(CMediaType* pmt, DWORD rate, WORD bits);
-// Mono wave audio of the tag and width at the rate.
-void MakeWaveType(CMediaType* pmt, WORD formatTag, WORD bits, DWORD rate);
-// Mono of the double-rate wave kind, whose rate may be fractional.
-void MakeDoubleRateType(CMediaType* pmt, WORD formatTag, WORD bits, double rate);
-
 // An allocator that records what it is asked and grants that, or more buffers, or a larger size
 // rounded up to 512 bytes, or fails.
 class CGrantingAllocator : public CUnknown, public IMemAllocator

@@ -1,6 +1,8 @@
 // A stream through the resample filter, driven through its pins as a graph drives it: for every input
 // type, both output widths and several ratios, what reaches the sink is bit for bit what the typed
 // transform gives for the same input, settings and buffer size when driven directly.
+#include "tests/support/comref.h"
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
 
@@ -38,6 +40,17 @@ void PrintTo(const StreamCase& row, std::ostream* out)
     *out << row.name;
 }
 
+// The input in the source's buffers, the first with a discontinuity and the last ending the stream.
+template <class TIn>
+void SendInBuffers(ResampleTest::ResampleChain& chain, const std::vector<TIn>& input)
+{
+    const size_t perBlock = kInputBufferBytes / sizeof(TIn);
+    for (size_t first = 0; first < input.size(); first += perBlock) {
+        const size_t size = std::min(perBlock, input.size() - first);
+        EXPECT_EQ(chain.Send(input.data() + first, size * sizeof(TIn), first == 0, first + size == input.size()), S_OK);
+    }
+}
+
 template <class TIn, class TOut>
 std::vector<double> RunAndCompare(const StreamCase& row)
 {
@@ -47,21 +60,17 @@ std::vector<double> RunAndCompare(const StreamCase& row)
     EXPECT_EQ(chain.filter->SetInterpolationFactor(row.interpolation), S_OK);
     EXPECT_EQ(chain.filter->SetOutputSampleCount(kOutputSampleCount), S_OK);
     CMediaType inputType;
-    ResampleTest::MakeWaveType(&inputType, row.inputTag, row.inputBits, kInputRate);
+    TestSupport::MakeWaveType(&inputType, row.inputTag, row.inputBits, kInputRate);
     EXPECT_EQ(chain.ConnectInput(inputType), S_OK);
     const boost::rational<int> factor(row.decimation, row.interpolation);
     const double outputRate = kInputRate * factor.denominator() / static_cast<double>(factor.numerator());
     CMediaType outputType;
-    ResampleTest::MakeFloatType(&outputType, static_cast<DWORD>(outputRate), row.outputBits);
+    TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, row.outputBits, static_cast<DWORD>(outputRate));
     EXPECT_EQ(chain.ConnectOutput(&outputType), S_OK);
     EXPECT_EQ(chain.Start(), S_OK);
 
     const std::vector<TIn> input = ResampleTest::Signal<TIn>();
-    const size_t perBlock = kInputBufferBytes / sizeof(TIn);
-    for (size_t first = 0; first < input.size(); first += perBlock) {
-        const size_t size = std::min(perBlock, input.size() - first);
-        EXPECT_EQ(chain.Send(input.data() + first, size * sizeof(TIn), first == 0, first + size == input.size()), S_OK);
-    }
+    SendInBuffers(chain, input);
     std::vector<double> delivered;
     for (const PrerollTest::OutputSample& sample : chain.sink->Pin()->m_samples)
         delivered.insert(delivered.end(), sample.data.begin(), sample.data.end());
@@ -131,12 +140,7 @@ TEST(EndToEndWithPreroll, MarksThePrerollAndStopsAtTheCountWithPrerollAndPostrol
     ASSERT_EQ(chain.Start(), S_OK);
 
     const std::vector<short> input = ResampleTest::Signal<short>();
-    const size_t perBlock = kInputBufferBytes / sizeof(short);
-    for (size_t first = 0; first < input.size(); first += perBlock) {
-        const size_t size = std::min(perBlock, input.size() - first);
-        EXPECT_EQ(chain.Send(input.data() + first, size * sizeof(short), first == 0, first + size == input.size()),
-                  S_OK);
-    }
+    SendInBuffers(chain, input);
     std::vector<double> delivered;
     size_t prerollValues = 0;
     for (const PrerollTest::OutputSample& sample : chain.sink->Pin()->m_samples) {
@@ -147,10 +151,58 @@ TEST(EndToEndWithPreroll, MarksThePrerollAndStopsAtTheCountWithPrerollAndPostrol
     EXPECT_EQ(prerollValues, kPreroll);
 
     const std::vector<double> expected = ResampleTest::Reference<short, float>(
-        input, perBlock, boost::rational<int>(5, 2), chain.filter->OutputSamplesPerBuffer(),
+        input, kInputBufferBytes / sizeof(short), boost::rational<int>(5, 2), chain.filter->OutputSamplesPerBuffer(),
         chain.filter->PrerollRemainder(), kCount + 2 * kPreroll);
     ASSERT_EQ(expected.size(), kCount + 2 * kPreroll);
     EXPECT_EQ(delivered, expected);
+}
+
+// The stream of a chain with its filter set up as given, as the sink records it.
+std::vector<PrerollTest::OutputSample> Stream(ResampleTest::ResampleChain& chain)
+{
+    EXPECT_EQ(chain.filter->SetOutputSampleCount(kOutputSampleCount), S_OK);
+    EXPECT_EQ(chain.ConnectInput(), S_OK);
+    EXPECT_EQ(chain.ConnectOutput(), S_OK);
+    EXPECT_EQ(chain.Start(), S_OK);
+    const std::vector<short> input = ResampleTest::Signal<short>();
+    SendInBuffers(chain, input);
+    return chain.sink->Pin()->m_samples;
+}
+
+// A new filter that loads what another saved streams as that one does: the same samples bit for bit and
+// the same overrange marks, with a design, a ratio and a level that are none of the defaults.
+TEST(EndToEndAfterLoad, ANewFilterLoadingWhatAnotherSavedStreamsAlike)
+{
+    TestSupport::CComThreadScope com;
+    ResampleTest::ResampleChain saving;
+    ResampleTest::ResampleChain loading;
+    ASSERT_EQ(saving.filter->SetDecimationFactor(10), S_OK);
+    ASSERT_EQ(saving.filter->SetInterpolationFactor(3), S_OK);
+    ASSERT_EQ(saving.filter->SetAttenuation(100.0), S_OK);
+    ASSERT_EQ(saving.filter->SetPassband(0.8), S_OK);
+    ASSERT_EQ(saving.filter->SetOverrangeLevel(50.0), S_OK);
+    ComRef<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), S_OK);
+    ASSERT_EQ(static_cast<IPersistStream*>(saving.filter.p)->Save(stream.Get(), TRUE), S_OK);
+    const LARGE_INTEGER start{};
+    ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(static_cast<IPersistStream*>(loading.filter.p)->Load(stream.Get()), S_OK);
+
+    const std::vector<PrerollTest::OutputSample> saved = Stream(saving);
+    const std::vector<PrerollTest::OutputSample> loaded = Stream(loading);
+
+    ASSERT_EQ(loaded.size(), saved.size());
+    size_t marked = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        ASSERT_EQ(loaded[i].data.size(), saved[i].data.size()) << "sample " << i;
+        EXPECT_EQ(std::memcmp(loaded[i].data.data(), saved[i].data.data(), saved[i].data.size() * sizeof(double)), 0)
+            << "sample " << i;
+        EXPECT_EQ(loaded[i].overrange, saved[i].overrange) << "sample " << i;
+        marked += saved[i].overrange ? 1 : 0;
+    }
+    // The level decides something in this stream.
+    EXPECT_GT(marked, 0u);
+    EXPECT_LT(marked, saved.size());
 }
 
 } // namespace

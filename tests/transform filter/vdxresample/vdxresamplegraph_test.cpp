@@ -2,6 +2,7 @@
 // test source and sink: the stream that the source's own thread pushes through it arrives bit for bit as
 // the typed transform gives it, for every input type, both output widths and several ratios.
 #include "tests/components/vdxframework/comtest.h"
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplegraph.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
@@ -45,11 +46,11 @@ void RunGraph(const GraphCase& row)
     ASSERT_EQ(chain.settings->SetOutputSampleCount(ResampleTest::kOutputSampleCount), S_OK);
 
     CMediaType inputType;
-    ResampleTest::MakeWaveType(&inputType, row.inputTag, row.inputBits, kInputRate);
+    TestSupport::MakeWaveType(&inputType, row.inputTag, row.inputBits, kInputRate);
     const boost::rational<int> factor(row.decimation, row.interpolation);
     CMediaType outputType;
-    ResampleTest::MakeFloatType(
-        &outputType, static_cast<DWORD>(kInputRate * factor.denominator() / factor.numerator()), row.outputBits);
+    TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, row.outputBits,
+                              static_cast<DWORD>(kInputRate * factor.denominator() / factor.numerator()));
     const std::vector<TIn> input = ResampleTest::Signal<TIn>();
     ASSERT_EQ(chain.sourceControl->SetMediaType(&inputType), S_OK);
     ASSERT_EQ(chain.sourceControl->SetStreamData(reinterpret_cast<const BYTE*>(input.data()),

@@ -6,6 +6,7 @@
 // those the record's arithmetic gives. A filter that stops, pauses and starts again delivers the same.
 #include "com/com/detail/resample.h"
 #include "tests/components/vdxframework/comtest.h"
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplegraph.h"
 #include "vdxtestfilters.h"
@@ -28,7 +29,7 @@ constexpr double kSampleTimeOrigin = 7.25;
 constexpr double kNoOverrangeTest = 110.0;
 constexpr LONG kUncapped = 1000000;
 
-enum class Kind { Wave, DoubleRate };
+using Kind = TestSupport::SampleKind;
 
 struct Design
 {
@@ -157,14 +158,6 @@ double DecimateFactor(const RecordCase& row)
     return static_cast<double>(factor.numerator()) / static_cast<double>(factor.denominator());
 }
 
-void MakeType(CMediaType* pmt, Kind kind, WORD tag, WORD bits, double rate)
-{
-    if (kind == Kind::DoubleRate)
-        ResampleTest::MakeDoubleRateType(pmt, tag, bits, rate);
-    else
-        ResampleTest::MakeWaveType(pmt, tag, bits, static_cast<DWORD>(std::lround(rate)));
-}
-
 // Settings, source type and both connections; the sink's preroll request once connected.
 HRESULT ConnectRow(ResampleTest::ResampleGraph& graph, const RecordCase& row, size_t inputBytesPerSample)
 {
@@ -175,8 +168,9 @@ HRESULT ConnectRow(ResampleTest::ResampleGraph& graph, const RecordCase& row, si
     EXPECT_EQ(graph.settings->SetPassband(row.design.passband), S_OK);
     EXPECT_EQ(graph.settings->SetOverrangeLevel(row.overrangeLevel), S_OK);
     CMediaType inputType, outputType;
-    MakeType(&inputType, row.kind, row.inputTag, row.inputBits, row.inputRate);
-    MakeType(&outputType, row.kind, WAVE_FORMAT_IEEE_FLOAT, row.outputBits, row.inputRate / DecimateFactor(row));
+    TestSupport::MakeSampleType(&inputType, row.kind, row.inputTag, row.inputBits, row.inputRate);
+    TestSupport::MakeSampleType(&outputType, row.kind, WAVE_FORMAT_IEEE_FLOAT, row.outputBits,
+                                row.inputRate / DecimateFactor(row));
     EXPECT_EQ(graph.sourceControl->SetMediaType(&inputType), S_OK);
     // The source sizes its buffers for its longest sample when it connects: one of a whole block.
     VdxTestScriptedSample longest{};
@@ -386,32 +380,32 @@ void RunRefused(const RecordCase& row, bool)
                 &RunRecord<TIn, TOut> }
 
 const RecordCase kRows[] = {
-    ROW("Pcm16WaveToFloatHalf", Wave, WAVE_FORMAT_PCM, 16, short, 48000, 32, float, 2, 4, kDefaultDesign, 0, 300,
+    ROW("Pcm16WaveToFloatHalf", WaveAudio, WAVE_FORMAT_PCM, 16, short, 48000, 32, float, 2, 4, kDefaultDesign, 0, 300,
         kUncapped, kNoOverrangeTest),
     ROW("Pcm16DoubleRateToDouble147Over160Sharp", DoubleRate, WAVE_FORMAT_PCM, 16, short, 22050.5, 64, double, 147,
         160, kSharpDesign, 3, 100, kUncapped, kNoOverrangeTest),
-    ROW("Integer8WaveToDoubleTwoThirds", Wave, WAVE_FORMAT_VDX_INTEGER, 8, char, 48000, 64, double, 2, 3,
+    ROW("Integer8WaveToDoubleTwoThirds", WaveAudio, WAVE_FORMAT_VDX_INTEGER, 8, char, 48000, 64, double, 2, 3,
         kDefaultDesign, 16, 300, kUncapped, kNoOverrangeTest),
     ROW("Integer8DoubleRateToFloatQuarter", DoubleRate, WAVE_FORMAT_VDX_INTEGER, 8, char, 11025.25, 32, float, 8, 2,
         kDefaultDesign, 0, 600, kUncapped, kNoOverrangeTest),
-    ROW("Integer16WaveToFloatQuarterSharp", Wave, WAVE_FORMAT_VDX_INTEGER, 16, short, 48000, 32, float, 8, 2,
+    ROW("Integer16WaveToFloatQuarterSharp", WaveAudio, WAVE_FORMAT_VDX_INTEGER, 16, short, 48000, 32, float, 8, 2,
         kSharpDesign, 8, 100, kUncapped, kNoOverrangeTest),
     ROW("Integer16DoubleRateToDoubleHalfCapped", DoubleRate, WAVE_FORMAT_VDX_INTEGER, 16, short, 32000.5, 64, double,
         2, 4, kDefaultDesign, 5, 300, 250, kNoOverrangeTest),
-    ROW("Integer32WaveToDouble147Over160Sharp", Wave, WAVE_FORMAT_VDX_INTEGER, 32, int, 44100, 64, double, 147, 160,
-        kSharpDesign, 4, 100, kUncapped, kNoOverrangeTest),
+    ROW("Integer32WaveToDouble147Over160Sharp", WaveAudio, WAVE_FORMAT_VDX_INTEGER, 32, int, 44100, 64, double, 147,
+        160, kSharpDesign, 4, 100, kUncapped, kNoOverrangeTest),
     ROW("Integer32DoubleRateToFloat160Over147", DoubleRate, WAVE_FORMAT_VDX_INTEGER, 32, int, 44100.5, 32, float, 160,
         147, kDefaultDesign, 0, 300, kUncapped, kNoOverrangeTest),
     ROW("Float32DoubleRateToFloat160Over147Overrange", DoubleRate, WAVE_FORMAT_IEEE_FLOAT, 32, float, 44100.25, 32,
         float, 160, 147, kDefaultDesign, 10, 400, kUncapped, 8.0),
-    ROW("Float32WaveToDoubleTwoThirdsOverrange", Wave, WAVE_FORMAT_IEEE_FLOAT, 32, float, 48000, 64, double, 2, 3,
+    ROW("Float32WaveToDoubleTwoThirdsOverrange", WaveAudio, WAVE_FORMAT_IEEE_FLOAT, 32, float, 48000, 64, double, 2, 3,
         kDefaultDesign, 0, 400, kUncapped, 8.0),
-    ROW("Float64WaveToDouble160Over147Sharp", Wave, WAVE_FORMAT_IEEE_FLOAT, 64, double, 48000, 64, double, 160, 147,
-        kSharpDesign, 0, 400, kUncapped, kNoOverrangeTest),
+    ROW("Float64WaveToDouble160Over147Sharp", WaveAudio, WAVE_FORMAT_IEEE_FLOAT, 64, double, 48000, 64, double, 160,
+        147, kSharpDesign, 0, 400, kUncapped, kNoOverrangeTest),
     ROW("Float64DoubleRateToFloatHalfSharp", DoubleRate, WAVE_FORMAT_IEEE_FLOAT, 64, double, 8000.5, 32, float, 2, 4,
         kSharpDesign, 2, 100, kUncapped, kNoOverrangeTest),
-    RecordCase{ "Integer64WaveRefused", Kind::Wave, WAVE_FORMAT_VDX_INTEGER, 64, 48000, 32, 2, 4, kDefaultDesign, 0,
-                100, kUncapped, kNoOverrangeTest, &RunRefused },
+    RecordCase{ "Integer64WaveRefused", Kind::WaveAudio, WAVE_FORMAT_VDX_INTEGER, 64, 48000, 32, 2, 4, kDefaultDesign,
+                0, 100, kUncapped, kNoOverrangeTest, &RunRefused },
 };
 
 class RecordInAGraph : public testing::TestWithParam<RecordCase> {};

@@ -3,6 +3,7 @@
 // pauses and stops the streaming graph must never hang. A watchdog ends the test program with a
 // failure when the threads have not finished in time, instead of leaving the run to hang.
 #include "tests/support/comerrorstate.h"
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplegraph.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
@@ -60,8 +61,8 @@ TEST_P(ReconnectingSettersInAGraph, NeverHangWithStreamingOrTheGraphsStateChange
     ASSERT_EQ(chain.settings->SetInterpolationFactor(2), S_OK);
     ASSERT_EQ(chain.settings->SetOutputSampleCount(1000000), S_OK);
     CMediaType inputType, outputType;
-    ResampleTest::MakeWaveType(&inputType, WAVE_FORMAT_PCM, 16, kInputRate);
-    ResampleTest::MakeFloatType(&outputType, kInputRate * 2 / 5, 32);
+    TestSupport::MakeWaveType(&inputType, WAVE_FORMAT_PCM, 16, kInputRate);
+    TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, 32, kInputRate * 2 / 5);
     const std::vector<short> input = ResampleTest::Signal<short>();
     ASSERT_EQ(chain.sourceControl->SetMediaType(&inputType), S_OK);
     ASSERT_EQ(chain.sourceControl->SetStreamData(reinterpret_cast<const BYTE*>(input.data()),

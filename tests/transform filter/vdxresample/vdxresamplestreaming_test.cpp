@@ -1,5 +1,6 @@
 // The resample filter's answers to the preroll filter and the transform filter: the decimate factor,
 // the preroll conversion, the output count cap, the buffer decision and the start of streaming.
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 
 #include "vdxbaseclasses/vorltransforminputpin.h"
@@ -27,18 +28,19 @@ protected:
         ASSERT_EQ(m_chain.filter->SetInterpolationFactor(interpolation), S_OK);
     }
 
-    // The input connected (its buffers of 64 bytes) and a float output type of the width set, as the
-    // output pin sets it before it decides its allocator.
-    void ConnectInputAndSetOutputType(WORD outputBits)
+    // The input connected with the source's buffers of the size given and a float output type of the
+    // width set, as the output pin sets it before it decides its allocator.
+    void ConnectInputAndSetOutputType(WORD outputBits, LONG inputBufferBytes = ResampleTest::kInputBufferBytes)
     {
+        m_chain.source->Output(0)->m_leastBufferBytes = inputBufferBytes;
         ASSERT_EQ(m_chain.ConnectInput(), S_OK);
         ComRef<IMemAllocator> inputAllocator;
         ASSERT_EQ(m_chain.filter->InputPin()->GetAllocator(inputAllocator.Out()), S_OK);
         ALLOCATOR_PROPERTIES inputProperties{};
         ASSERT_EQ(inputAllocator->GetProperties(&inputProperties), S_OK);
-        ASSERT_EQ(inputProperties.cbBuffer, ResampleTest::kInputBufferBytes);
+        ASSERT_EQ(inputProperties.cbBuffer, inputBufferBytes);
         CMediaType outputType;
-        ResampleTest::MakeFloatType(&outputType, 19200, outputBits);
+        TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, outputBits, 19200);
         ASSERT_EQ(m_chain.filter->SetMediaType(PINDIR_OUTPUT, &outputType), S_OK);
     }
 
@@ -193,10 +195,11 @@ TEST_F(ResampleStreaming, DecidingBuffersNeedsAConnectedInputAndTouchesNothingWi
     EXPECT_EQ(allocator.m_calls, 0);
 }
 
-// One buffer decision with the source's input buffers of 32 samples.
+// One buffer decision.
 struct DecisionCase
 {
     const char* name;
+    LONG inputBufferBytes;            // of the source's buffers: 64 hold 32 samples of 16 bits
     LONG decimation, interpolation;   // 0: no factor set
     ULONG reductFactor;
     ULONG mediaSampleCount;
@@ -225,7 +228,7 @@ TEST_P(BufferDecision, AsksForTheOutputOfTheReductionFactorsInputBuffersAndNeeds
         SetFactor(row.decimation, row.interpolation);
     ASSERT_EQ(m_chain.filter->SetMediaSampleReductFactor(row.reductFactor), S_OK);
     ASSERT_EQ(m_chain.filter->SetMediaSampleCount(row.mediaSampleCount), S_OK);
-    ConnectInputAndSetOutputType(row.outputBits);
+    ConnectInputAndSetOutputType(row.outputBits, row.inputBufferBytes);
     CGrantingAllocator allocator(row.grant);
 
     const HRESULT hr = Decide(allocator, row.askedBuffers);
@@ -249,26 +252,29 @@ using Grant = CGrantingAllocator::Grant;
 
 INSTANTIATE_TEST_SUITE_P(Decisions, BufferDecision, testing::Values(
     // 5 * 32 input samples / 2.5 = 64 output samples.
-    DecisionCase{ "FloatOutput", 5, 2, 5, 1, 1, 32, Grant::Exactly, 256, 1, S_OK, nullptr, nullptr, 0 },
-    DecisionCase{ "DoubleOutput", 5, 2, 5, 1, 1, 64, Grant::Exactly, 512, 1, S_OK, nullptr, nullptr, 0 },
+    DecisionCase{ "FloatOutput", 64, 5, 2, 5, 1, 1, 32, Grant::Exactly, 256, 1, S_OK, nullptr, nullptr, 0 },
+    DecisionCase{ "DoubleOutput", 64, 5, 2, 5, 1, 1, 64, Grant::Exactly, 512, 1, S_OK, nullptr, nullptr, 0 },
     // 160 / 3 = 53.3: rounded up to whole samples.
-    DecisionCase{ "RoundedUp", 6, 2, 5, 1, 1, 32, Grant::Exactly, 216, 1, S_OK, nullptr, nullptr, 0 },
-    DecisionCase{ "Interpolating", 2, 3, 1, 1, 1, 32, Grant::Exactly, 192, 1, S_OK, nullptr, nullptr, 0 },
-    DecisionCase{ "DownstreamAsksMore", 5, 2, 5, 2, 3, 32, Grant::Exactly, 256, 3, S_OK, nullptr, nullptr, 0 },
-    DecisionCase{ "MediaSampleCountAsksMore", 5, 2, 5, 4, 1, 32, Grant::Exactly, 256, 4, S_OK, nullptr, nullptr, 0 },
-    DecisionCase{ "ReductFactorZero", 5, 2, 0, 1, 1, 32, Grant::Exactly, 1, 1, E_VORL_ASSERTION,
+    DecisionCase{ "RoundedUp", 64, 6, 2, 5, 1, 1, 32, Grant::Exactly, 216, 1, S_OK, nullptr, nullptr, 0 },
+    DecisionCase{ "Interpolating", 64, 2, 3, 1, 1, 1, 32, Grant::Exactly, 192, 1, S_OK, nullptr, nullptr, 0 },
+    DecisionCase{ "DownstreamAsksMore", 64, 5, 2, 5, 2, 3, 32, Grant::Exactly, 256, 3, S_OK, nullptr, nullptr, 0 },
+    DecisionCase{ "MediaSampleCountAsksMore", 64, 5, 2, 5, 4, 1, 32, Grant::Exactly, 256, 4, S_OK, nullptr, nullptr,
+                  0 },
+    DecisionCase{ "ReductFactorZero", 64, 5, 2, 0, 1, 1, 32, Grant::Exactly, 1, 1, E_VORL_ASSERTION,
                   L"This condition is false:\n\n   'Actual.cbBuffer >= 2'", kDecide, 210 },
-    DecisionCase{ "SizeRoundedByTheAllocator", 5, 2, 5, 1, 1, 32, Grant::RoundedSize, 256, 1, E_VORL_ASSERTION,
+    DecisionCase{ "SizeRoundedByTheAllocator", 64, 5, 2, 5, 1, 1, 32, Grant::RoundedSize, 256, 1, E_VORL_ASSERTION,
                   L"This condition is false:\n\n   'Actual.cbBuffer == pProp->cbBuffer'", kDecide, 203 },
-    DecisionCase{ "MoreBuffersGranted", 5, 2, 5, 1, 1, 32, Grant::MoreBuffers, 256, 1, E_VORL_ASSERTION,
+    DecisionCase{ "MoreBuffersGranted", 64, 5, 2, 5, 1, 1, 32, Grant::MoreBuffers, 256, 1, E_VORL_ASSERTION,
                   L"This condition is false:\n\n   'Actual.cBuffers == pProp->cBuffers'", kDecide, 204 },
-    DecisionCase{ "AllocatorRefuses", 5, 2, 5, 1, 1, 32, Grant::Failing, 256, 1, VFW_E_ALREADY_COMMITTED, L"",
+    DecisionCase{ "AllocatorRefuses", 64, 5, 2, 5, 1, 1, 32, Grant::Failing, 256, 1, VFW_E_ALREADY_COMMITTED, L"",
                   kDecide, 201 },
-    DecisionCase{ "NoFactor", 0, 0, 5, 1, 1, 32, Grant::Exactly, 0, 0, E_VORL_ASSERTION,
+    DecisionCase{ "NoFactor", 64, 0, 0, 5, 1, 1, 32, Grant::Exactly, 0, 0, E_VORL_ASSERTION,
                   L"This condition is false:\n\n   'decimateFactor > 0.0'\n\nExplanation: The decimation factor is not set",
                   L"CVDxResample::RequireDecimateFactor", 0 },
+    // Less than a sample counts as one: 5 * 1 input sample / 2.5 = 2 output samples.
+    DecisionCase{ "InputBufferBelowOneSample", 1, 5, 2, 5, 1, 1, 32, Grant::Exactly, 8, 1, S_OK, nullptr, nullptr, 0 },
     // 160 * 2^29 output samples do not fit a buffer size.
-    DecisionCase{ "BeyondTheBufferSizes", 2, 1073741824, 5, 1, 1, 32, Grant::Exactly, 0, 0, E_VORL_FAIL,
+    DecisionCase{ "BeyondTheBufferSizes", 64, 2, 1073741824, 5, 1, 1, 32, Grant::Exactly, 0, 0, E_VORL_FAIL,
                   L"bad numeric conversion: positive overflow", kDecide, 214 }),
     [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
 

@@ -20,8 +20,8 @@ struct Avx2
     static Vector Mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
-    // out[j * laneStride + s] = lane j of v[s], for the four vectors v[0..3].
-    static void StoreColumns4(const Vector* v, double* out, size_t laneStride)
+    // out[j * laneStride + s] = lane j of v[s], for the kWidth vectors v[0..3].
+    static void StoreColumns(const Vector* v, double* out, size_t laneStride)
     {
         const Vector lo01 = _mm256_unpacklo_pd(v[0], v[1]);
         const Vector hi01 = _mm256_unpackhi_pd(v[0], v[1]);
@@ -35,11 +35,9 @@ struct Avx2
     // The same for the eight vectors v[0..7].
     static void StoreColumns8(const Vector* v, double* out, size_t laneStride)
     {
-        StoreColumns4(v, out, laneStride);
-        StoreColumns4(v + 4, out + 4, laneStride);
+        StoreColumns(v, out, laneStride);
+        StoreColumns(v + 4, out + 4, laneStride);
     }
-    // out[j * kWidth + s] = lane j of v[s]: the transpose of kWidth vectors.
-    static void StoreTransposed(const Vector* v, double* out) { StoreColumns4(v, out, kWidth); }
 };
 
 } // namespace

@@ -20,8 +20,8 @@ struct Avx512
     static Vector Mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm512_storeu_pd(p, v); }
-    // out[j * laneStride + s] = lane j of v[s], for the eight vectors v[0..7].
-    static void StoreColumns8(const Vector* v, double* out, size_t laneStride)
+    // out[j * laneStride + s] = lane j of v[s], for the kWidth vectors v[0..7].
+    static void StoreColumns(const Vector* v, double* out, size_t laneStride)
     {
         Vector u[8];
         for (int q = 0; q < 4; q += 2) {
@@ -42,8 +42,8 @@ struct Avx512
             _mm512_storeu_pd(out + laneOf[k][1] * laneStride, _mm512_shuffle_f64x2(u[k], u[k + 4], 0xDD));
         }
     }
-    // out[j * kWidth + s] = lane j of v[s]: the transpose of kWidth vectors.
-    static void StoreTransposed(const Vector* v, double* out) { StoreColumns8(v, out, kWidth); }
+    // The same for eight vectors: as many as the width.
+    static void StoreColumns8(const Vector* v, double* out, size_t laneStride) { StoreColumns(v, out, laneStride); }
 };
 
 } // namespace

@@ -20,8 +20,8 @@ struct Sse2
     static Vector Mul(Vector a, Vector b) { return _mm_mul_pd(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm_add_pd(a, b); }
     static void Store(double* p, Vector v) { _mm_storeu_pd(p, v); }
-    // out[j * laneStride + s] = lane j of v[s], for the two vectors v[0..1].
-    static void StoreColumns2(const Vector* v, double* out, size_t laneStride)
+    // out[j * laneStride + s] = lane j of v[s], for the kWidth vectors v[0..1].
+    static void StoreColumns(const Vector* v, double* out, size_t laneStride)
     {
         _mm_storeu_pd(out, _mm_unpacklo_pd(v[0], v[1]));
         _mm_storeu_pd(out + laneStride, _mm_unpackhi_pd(v[0], v[1]));
@@ -30,10 +30,8 @@ struct Sse2
     static void StoreColumns8(const Vector* v, double* out, size_t laneStride)
     {
         for (int s = 0; s < 8; s += 2)
-            StoreColumns2(v + s, out + s, laneStride);
+            StoreColumns(v + s, out + s, laneStride);
     }
-    // out[j * kWidth + s] = lane j of v[s]: the transpose of kWidth vectors.
-    static void StoreTransposed(const Vector* v, double* out) { StoreColumns2(v, out, kWidth); }
 };
 
 } // namespace

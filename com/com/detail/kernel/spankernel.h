@@ -90,7 +90,7 @@ void InterleaveSpans(const Job& job, const SpanLayout& layout, double* rows)
                 v[j] = Isa::Load(crossing);
             }
         }
-        Isa::StoreTransposed(v, rows + r * W);
+        Isa::StoreColumns(v, rows + r * W, W);
     }
     for (size_t j = 0; j < W; ++j) {
         for (size_t t = r; t < inWindow[j]; ++t)
@@ -118,6 +118,8 @@ void SpanBlock(const double* rows, const size_t* newestRows, size_t stride, cons
             acc[f][m] = Isa::Zero();
     }
     const size_t step = stride * W;
+    // Two taps per pass: half the loop overhead, with the same terms in the same order.
+#pragma GCC unroll 2
     for (int32_t k = 0; k < numTaps; ++k) {
         for (int f = 0; f < Families; ++f) {
             const V h = Isa::Broadcast(taps[f][k]);
@@ -239,53 +241,72 @@ void StoreRuns(const double* sums, size_t L, double* out, size_t laneStride, siz
     }
 }
 
+// Families taken together in one pass of a sliding run: two broadcast taps serve eight sums, where each
+// further family would add a broadcast (a load) for fewer sums of the same row.
+constexpr int SlidingPart(int families)
+{
+    return families < 2 ? families : 2;
+}
+
+// Consecutive periods of a sliding run: eight sums per pass.
+constexpr int SlidingMembers(int families)
+{
+    return kSums / SlidingPart(families);
+}
+
 // Periods of Lag samples whose Families = L outputs share their rows (one sample per period, or L = 1):
-// member m + 1 reads at tap k + Lag the row that member m read at tap k. Members = 8 / L consecutive
-// periods then need one new row per tap, from Lag sets of rows kept in registers, and their outputs are
-// one run of eight, stored at once.
+// member m reads at tap k row newestRow + Lag * m - k. Members consecutive periods then need one new row
+// per tap, the rows between the members' kept in registers as a sliding window; the families go in
+// passes of SlidingPart over the same rows. Their outputs are Families / SlidingPart runs of eight,
+// stored at once. The last tap is taken after the loop: its row is the oldest one read, and no row beyond
+// it is loaded.
 template <class Isa, int Families, int Lag>
 void SlidingRun(const double* rows, size_t newestRow, const double* const* taps, int32_t numTaps, double* out,
                 size_t laneStride, size_t reach)
 {
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
-    constexpr int Members = kSums / Families;
-    V acc[Families][Members];
-    V row[Lag][Members];  // row[u][m]: the row of member m at the next tap that is u modulo Lag
-    const double* const p = rows + newestRow * W;
-    for (int m = 0; m < Members; ++m) {
-        for (int u = 0; u < Lag && u < numTaps; ++u)
-            row[u][m] = Isa::LoadAligned(p + (static_cast<ptrdiff_t>(Lag * m) - u) * static_cast<ptrdiff_t>(W));
-        for (int f = 0; f < Families; ++f)
-            acc[f][m] = Isa::Zero();
-    }
-    for (int32_t k = 0; k < numTaps; k += Lag) {
-        for (int u = 0; u < Lag && k + u < numTaps; ++u) {
-            const int32_t tap = k + u;
-            for (int f = 0; f < Families; ++f) {
-                const V h = Isa::Broadcast(taps[f][tap]);
+    constexpr int Part = SlidingPart(Families);
+    constexpr int Members = SlidingMembers(Families);
+    constexpr int Window = Lag * (Members - 1) + 1;
+    V sums[Members * Families];  // output m * Families + f of the runs: member m of family f
+    for (int first = 0; first < Families; first += Part) {
+        V acc[Part][Members];
+        V row[Window];  // row[j]: row newestRow + j - k at tap k
+        const double* p = rows + newestRow * W;
+        for (int j = 0; j < Window; ++j)
+            row[j] = Isa::LoadAligned(p + j * W);
+        for (int f = 0; f < Part; ++f)
+            for (int m = 0; m < Members; ++m)
+                acc[f][m] = Isa::Zero();
+        const auto tap = [&](int32_t k) {
+            for (int f = 0; f < Part; ++f) {
+                const V h = Isa::Broadcast(taps[first + f][k]);
                 for (int m = 0; m < Members; ++m)
-                    acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[u][m], h));
+                    acc[f][m] = Isa::Add(acc[f][m], Isa::Mul(row[Lag * m], h));
             }
-            if (tap + Lag < numTaps) {
-                for (int m = Members - 1; m > 0; --m)
-                    row[u][m] = row[u][m - 1];
-                row[u][0] = Isa::LoadAligned(p - static_cast<ptrdiff_t>(tap + Lag) * static_cast<ptrdiff_t>(W));
-            }
+        };
+        for (int32_t k = 0; k + 1 < numTaps; ++k) {
+            tap(k);
+            for (int j = Window - 1; j > 0; --j)
+                row[j] = row[j - 1];
+            p -= W;
+            row[0] = Isa::LoadAligned(p);
         }
+        tap(numTaps - 1);
+        for (int f = 0; f < Part; ++f)
+            for (int m = 0; m < Members; ++m)
+                sums[m * Families + first + f] = acc[f][m];
     }
-    V run[kSums];
-    for (int f = 0; f < Families; ++f)
-        for (int m = 0; m < Members; ++m)
-            run[f + m * Families] = acc[f][m];
-    StoreRun<Isa>(run, out, laneStride, reach);
+    for (size_t run = 0; run < static_cast<size_t>(Families / Part) && run * kSums < reach; ++run)
+        StoreRun<Isa>(sums + run * kSums, out + run * kSums, laneStride, reach - run * kSums);
 }
 
-// Whether the rows, the sums and a tap of SlidingRun fit the registers.
+// Whether the rows, the sums and a tap of a pass of SlidingRun fit the registers.
 template <class Isa>
 constexpr bool SlidingFits(int families, int lag)
 {
-    return (lag + families) * (kSums / families) + 1 <= Isa::kRegisters;
+    return lag * (SlidingMembers(families) - 1) + 1 + kSums + 1 <= Isa::kRegisters;
 }
 
 // Whether SlidingRun takes L families of periods of that many samples.
@@ -324,6 +345,33 @@ void SlidingRunOf(size_t families, size_t samplesPerPeriod, const double* rows, 
     }
 }
 
+// The sums of a block's families by family, member and lane; output 0 of the block is family 0's first
+// member in lane 0, outputs L apart are a family's members, lanes lie laneStride apart. kWidth families'
+// sums of a member are kWidth consecutive outputs in every lane: one transpose stores them where all lie
+// in the list (reach outputs from out on), else they go lane by lane.
+template <class Isa>
+void StoreFamilies(const double* sums, size_t families, size_t block, size_t L, double* out, size_t laneStride,
+                   size_t reach)
+{
+    using V = typename Isa::Vector;
+    constexpr size_t W = Isa::kWidth;
+    for (size_t m = 0; m < block; ++m) {
+        size_t f = 0;
+        for (; f + W <= families && f + m * L + W - 1 + (W - 1) * laneStride < reach; f += W) {
+            V v[W];
+            for (size_t s = 0; s < W; ++s)
+                v[s] = Isa::Load(sums + ((f + s) * block + m) * W);
+            Isa::StoreColumns(v, out + f + m * L, laneStride);
+        }
+        for (; f < families; ++f) {
+            const size_t index = f + m * L;
+            const double* lanes = sums + (f * block + m) * W;
+            for (size_t j = 0; j < W && index + j * laneStride < reach; ++j)
+                out[index + j * laneStride] = lanes[j];
+        }
+    }
+}
+
 // Computes the outputs of the span block that lie in the list, from layout.first on.
 template <class Isa>
 size_t ComputeSpans(const Job& job, const SpanLayout& layout)
@@ -345,7 +393,7 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
         for (size_t f = 0; f < L; ++f)
             taps[f] = job.branches[DueAt(job, layout.first + f).branch];
         const size_t newestRow = static_cast<size_t>(DueAt(job, layout.first).newest - layout.firstRow);
-        const size_t runMembers = kSums / L;
+        const size_t runMembers = static_cast<size_t>(SlidingMembers(static_cast<int>(L)));
         for (; member + runMembers <= members && member * L < reach; member += runMembers)
             SlidingRunOf<Isa>(L, stride, rows, newestRow + member * stride, taps, job.numTaps, out + member * L,
                               layout.perSpan, reach - member * L);
@@ -365,27 +413,28 @@ size_t ComputeSpans(const Job& job, const SpanLayout& layout)
             continue;
         }
         const size_t families = static_cast<size_t>(FamiliesFor(static_cast<int>(block)));
-        for (size_t i = 0; i < L; i += families) {
-            // A block past the last family repeats it; those sums are dropped.
-            for (size_t f = 0; f < families; ++f) {
-                const DueOutput head = DueAt(job, layout.first + (i + f < L ? i + f : L - 1));
-                taps[f] = job.branches[head.branch];
-                newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow) + member * stride;
-            }
-            // One period per lane: broadcast taps would be half the loads, shared rows save most of them
-            // where the families' rows overlap.
-            if (block == 1 && newestRows[families - 1] - newestRows[0] < static_cast<size_t>(job.numTaps))
-                SharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, result);
-            else
-                SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, result);
-            for (size_t f = 0; f < families && i + f < L; ++f) {
-                for (size_t m = 0; m < block; ++m) {
-                    const size_t index = i + f + (member + m) * L;
-                    const double* sums = result + (f * block + m) * W;
-                    for (size_t j = 0; j < W && index + j * layout.perSpan < reach; ++j)
-                        out[index + j * layout.perSpan] = sums[j];
+        // At least kWidth families at a time, so that their sums can be stored by transposes.
+        const size_t group = families > W ? families : W;
+        for (size_t i = 0; i < L; i += group) {
+            for (size_t g = 0; g < group && i + g < L; g += families) {
+                // A block past the last family repeats it; those sums are dropped.
+                for (size_t f = 0; f < families; ++f) {
+                    const DueOutput head = DueAt(job, layout.first + (i + g + f < L ? i + g + f : L - 1));
+                    taps[f] = job.branches[head.branch];
+                    newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow) + member * stride;
                 }
+                double* const sums = result + g * block * W;
+                // One period per lane: broadcast taps would be half the loads, shared rows save most of
+                // them where the families' rows overlap.
+                if (block == 1 && newestRows[families - 1] - newestRows[0] < static_cast<size_t>(job.numTaps))
+                    SharedRowBlock<Isa, FamiliesFor(1)>(rows, newestRows, taps, job.numTaps, sums);
+                else
+                    SpanBlockOf<Isa>(static_cast<int>(block), rows, newestRows, stride, taps, job.numTaps, sums);
             }
+            const size_t index = i + member * L;
+            if (index < reach)
+                StoreFamilies<Isa>(result, L - i < group ? L - i : group, block, L, out + index, layout.perSpan,
+                                   reach - index);
         }
     }
     return reach;

@@ -2,6 +2,7 @@
 // properties, flags, stream ids, times and sizes from 0 to the buffer size, and plain samples that
 // have no framework properties; between them ends of stream, flushes, new segments, downstream
 // refusals and preroll requests. Every call must give an HRESULT; the filter stays usable.
+#include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/soak/soakchain.h"
 #include "tests/transform filter/vdxresample/soak/soaktargets.h"
 
@@ -115,7 +116,7 @@ void RunReceiveTarget(Runner& runner)
         chain.filter->SetInterpolationFactor(2 + rng.Below(9));
         chain.filter->SetOutputSampleCount(1 + rng.Below(rng.Chance(0.5) ? 100 : 100000));
         CMediaType inputType;
-        ResampleTest::MakeWaveType(&inputType, kind.tag, kind.bits, 48000);
+        TestSupport::MakeWaveType(&inputType, kind.tag, kind.bits, 48000);
         const HRESULT connectedIn = chain.ConnectInput(inputType);
         const HRESULT connectedOut = chain.ConnectOutput();
         const HRESULT started = chain.Start();

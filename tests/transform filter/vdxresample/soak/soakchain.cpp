@@ -1,5 +1,6 @@
 #include "tests/transform filter/vdxresample/soak/soakchain.h"
 
+#include "tests/support/sampletype.h"
 #include "vdxbaseclasses/vorltransforminputpin.h"
 #include "vdxbaseclasses/vorltransformoutputpin.h"
 
@@ -63,7 +64,7 @@ bool RunNormalStream(ResampleTest::ResampleChain& chain, std::vector<double>* de
     if (!Step(static_cast<IVDxPin*>(chain.sink->Pin())->SetPreroll(0), "the preroll request", failure))
         return false;
     CMediaType outputType;
-    ResampleTest::MakeFloatType(&outputType, 19200, 32);
+    TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, 32, 19200);
     if (!Step(chain.ConnectInput(), "the input connection", failure) ||
         !Step(chain.ConnectOutput(&outputType), "the output connection", failure) ||
         !Step(chain.Start(), "the start", failure))

@@ -1,6 +1,7 @@
 #include "tests/transform filter/vdxresample/soak/soakgraph.h"
 
 #include "include/vdxguid.h"
+#include "tests/support/sampletype.h"
 #include "tests/vdxbaseclasses/transformrig.h"
 #include "include/vdxmediatypes.h"
 
@@ -24,22 +25,6 @@ ComRef<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION direction)
     }
     pin.Reset();
     return pin;
-}
-
-void MakePcm(CMediaType* pmt)
-{
-    pmt->InitMediaType();
-    pmt->SetType(&MEDIATYPE_Audio);
-    pmt->SetSubtype(&MEDIASUBTYPE_PCM);
-    pmt->SetFormatType(&FORMAT_WaveFormatEx);
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = 48000;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 2;
-    format.nAvgBytesPerSec = 96000;
-    pmt->SetFormat(reinterpret_cast<BYTE*>(&format), sizeof(format));
 }
 
 } // namespace
@@ -78,7 +63,7 @@ SoakGraph::SoakGraph(long inputSamples, IGraphBuilder* shared)
         !Step(graph->AddFilter(sinkFilter.Get(), L"Sink"), "AddFilter sink"))
         return;
     CMediaType pcm;
-    MakePcm(&pcm);
+    TestSupport::MakeWaveType(&pcm, WAVE_FORMAT_PCM, 16, 48000);
     std::vector<short> tone(static_cast<size_t>(inputSamples));
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = static_cast<short>(16000.0 * std::sin(0.01 * static_cast<double>(i)));

@@ -154,6 +154,8 @@ const DueListCase kDueListCases[] = {
     {"often broken", 2, 33, 2, 2},      {"wide stride", 1, 20, 5000, 0}, {"odd taps", 5, 7, 11, 0},
     {"two taps", 1, 2, 1, 0},           {"two per sample", 2, 40, 1, 0, 2}, {"four per sample", 4, 50, 1, 0, 4},
     {"eight per sample", 8, 30, 1, 0, 8},
+    // Fewer taps than the periods of a sliding pass: its first rows are the members' newest.
+    {"four per sample with three taps", 4, 3, 1, 0, 4},
     // Few periods per lane: neighbouring outputs share their rows, unless they lie as far apart as the taps.
     {"147 branches in four periods", 147, 54, 160, 0, 1, 4}, {"147 branches in three periods", 147, 54, 160, 0, 1, 3},
     {"147 branches in two periods", 147, 54, 160, 0, 1, 2},
