@@ -57,6 +57,8 @@ __attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const si
     for (int f = 0; f < Families; ++f)
         acc[f] = Isa::Add(Isa::Zero(), Isa::Mul(first, Isa::Broadcast(q[f][0])));
     const ptrdiff_t count = top - low + n;
+    // Two rows per pass: half the loop overhead, with the same terms in the same order.
+#pragma GCC unroll 2
     for (ptrdiff_t i = 1; i < count; ++i) {
         const V row = Isa::LoadAligned(x - i * static_cast<ptrdiff_t>(W));
         for (int f = 0; f < Families; ++f)
