@@ -34,23 +34,24 @@ bool WindowFinite(const double* window, size_t windowSize)
 }
 
 // SharedRowBlock's sums from finite rows where the families' newest rows lie at most the padding apart,
-// stored as StoreRun stores kSums neighbouring outputs in every lane.
+// for the listed outputs heads[0 .. Families - 1], whose newest samples lie firstRow rows after the
+// window's start; stored as StoreRun stores kSums neighbouring outputs in every lane.
 template <class Isa, int Families>
-__attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const size_t* newestRows,
-                                                    const double* const* taps, int32_t numTaps, double* out,
+__attribute__((noinline)) void PaddedSharedRowBlock(const double* rows, const DueOutput* heads, int32_t firstRow,
+                                                    const double* const* branches, int32_t numTaps, double* out,
                                                     size_t laneStride, size_t reach)
 {
     static_assert(Families == kSums, "one run of outputs per lane");
     using V = typename Isa::Vector;
     constexpr size_t W = Isa::kWidth;
     const ptrdiff_t n = numTaps;
-    const ptrdiff_t low = static_cast<ptrdiff_t>(newestRows[0]);
-    const ptrdiff_t top = static_cast<ptrdiff_t>(newestRows[Families - 1]);
-    // Family f takes row top - i with its tap newestRows[f] - top + i; the first row starts the sums
-    // (at least one row is taken: numTaps >= 1).
+    const ptrdiff_t low = heads[0].newest - firstRow;
+    const ptrdiff_t top = heads[Families - 1].newest - firstRow;
+    // Family f takes row top - i with its tap newest - top + i; the first row starts the sums (at least
+    // one row is taken: numTaps >= 1).
     const double* q[Families];
     for (int f = 0; f < Families; ++f)
-        q[f] = taps[f] + (static_cast<ptrdiff_t>(newestRows[f]) - top);
+        q[f] = branches[heads[f].branch] + (heads[f].newest - firstRow - top);
     const double* x = rows + top * static_cast<ptrdiff_t>(W);
     const V first = Isa::LoadAligned(x);
     V acc[Families];
@@ -79,10 +80,13 @@ bool ComputeOnePeriodPerLane(const Job& job, const SpanLayout& layout)
     const size_t L = static_cast<size_t>(job.numBranches);
     if (job.tapPadding == 0 || layout.perSpan != L || L < F)
         return false;
+    // The families' heads are listed: the first period of the span block lies in the list.
+    if (layout.first + L > job.listed)
+        return false;
+    const DueOutput* const heads = job.due + layout.first;
     for (size_t block = 0; block < L; block += F) {
         const size_t i = block + F <= L ? block : L - F;
-        const int32_t spread = DueAt(job, layout.first + i + F - 1).newest - DueAt(job, layout.first + i).newest;
-        if (spread > job.tapPadding)
+        if (heads[i + F - 1].newest - heads[i].newest > job.tapPadding)
             return false;
     }
     if (!WindowFinite<Isa>(job.window, job.windowSize))
@@ -94,14 +98,8 @@ bool ComputeOnePeriodPerLane(const Job& job, const SpanLayout& layout)
     const size_t reach = job.count - layout.first;
     for (size_t block = 0; block < L && block < reach; block += F) {
         const size_t i = block + F <= L ? block : L - F;
-        size_t newestRows[F];
-        const double* taps[F];
-        for (size_t f = 0; f < F; ++f) {
-            const DueOutput head = DueAt(job, layout.first + i + f);
-            newestRows[f] = static_cast<size_t>(head.newest - layout.firstRow);
-            taps[f] = job.branches[head.branch];
-        }
-        PaddedSharedRowBlock<Isa, kSums>(rows, newestRows, taps, job.numTaps, out + i, layout.perSpan, reach - i);
+        PaddedSharedRowBlock<Isa, kSums>(rows, heads + i, layout.firstRow, job.branches, job.numTaps, out + i,
+                                         layout.perSpan, reach - i);
     }
     return true;
 }
