@@ -3,7 +3,9 @@
 #pragma once
 
 #include "com/com/detail/kernel/resamplekernel.h"
+#include "com/com/detail/phasesteps.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,5 +59,40 @@ DueList TakeChunk(PhaseSteps& steps, int32_t numTaps, int32_t numBranches, size_
     }
     if (listedAll)
         due.listed = due.count;
+    return due;
+}
+
+// The first period of the chunk after this one, from the due list of a chunk that is regular from its
+// first output and lists at least a period: the list's outputs count .. count + L - 1, by the window of
+// the next chunk, whose first sample lies inputs samples later. They are the outputs that TakeChunk lists
+// first from the phase this chunk leaves, found without stepping through the samples.
+inline void NextPeriod(const DueList& due, const ResampleKernel::DueOutput* dueOutputs, int32_t numBranches,
+                       size_t inputs, ResampleKernel::DueOutput* period)
+{
+    const size_t L = static_cast<size_t>(numBranches);
+    const ResampleKernel::DueOutput* const lastPeriod = dueOutputs + due.listed - L;
+    const size_t since = due.count - (due.listed - L);
+    // The outputs from model on in the last listed period, then those before it one period later.
+    const size_t model = since % L;
+    const int32_t shift = static_cast<int32_t>(since / L) * due.stride - static_cast<int32_t>(inputs);
+    const auto shifted = [](const ResampleKernel::DueOutput* from, size_t count, int32_t by,
+                            ResampleKernel::DueOutput* to) {
+        for (size_t i = 0; i < count; ++i)
+            to[i] = {from[i].newest + by, from[i].branch};
+    };
+    shifted(lastPeriod + model, L - model, shift, period);
+    shifted(lastPeriod, model, shift + due.stride, period + (L - model));
+}
+
+// TakeChunk for regular steps whose first period is known (NextPeriod of the chunk before): the period,
+// or the part of it the chunk brings, is the list, and the number of outputs follows from the steps.
+inline DueList TakeChunkAfterPeriod(CFixedPointPhaseSteps& steps, const ResampleKernel::DueOutput* period,
+                                    int32_t numBranches, size_t count, ResampleKernel::DueOutput* dueOutputs)
+{
+    const size_t outputs = steps.OutputsOver(count);
+    const size_t listed = std::min(outputs, static_cast<size_t>(numBranches));
+    std::copy(period, period + listed, dueOutputs);
+    const DueList due{outputs, listed, outputs > 0 ? 0 : SIZE_MAX, static_cast<int32_t>(steps.Stride())};
+    steps.Skip(outputs, count);
     return due;
 }

@@ -13,6 +13,15 @@ inline int32_t BranchOfPhase(int32_t phase, int32_t numBranches)
     return phase < 0 ? 0 : phase;
 }
 
+// std::ldexp(x, bits) for |bits| <= 32: one correctly rounded multiply or divide by an exact power of
+// two gives the same value, where the library's ldexp is a call that costs as much as planning a dozen
+// outputs.
+inline double ScaledByPowerOfTwo(double x, int bits)
+{
+    const double power = static_cast<double>(uint64_t(1) << (bits < 0 ? -bits : bits));
+    return bits < 0 ? x / power : x * power;
+}
+
 // The steps in double, as they are defined.
 class CDoublePhaseSteps
 {
@@ -53,8 +62,8 @@ public:
             return false;
         const double reach = std::fmax(std::fabs(phase), interpolationFactor + decimationFactor) + interpolationFactor;
         for (bits = 0; bits <= 32; ++bits) {
-            const double scaled = std::ldexp(phase, bits);
-            if (std::ldexp(reach, bits) >= 4503599627370496.0)  // 2^52
+            const double scaled = ScaledByPowerOfTwo(phase, bits);
+            if (ScaledByPowerOfTwo(reach, bits) >= 4503599627370496.0)  // 2^52
                 return false;
             if (scaled == std::floor(scaled))
                 return true;
@@ -63,7 +72,7 @@ public:
     }
 
     CFixedPointPhaseSteps(double phase, int interpolationFactor, double decimationFactor, int bits)
-        : m_phase(static_cast<int64_t>(std::ldexp(phase, bits))),
+        : m_phase(static_cast<int64_t>(ScaledByPowerOfTwo(phase, bits))),
           m_L(static_cast<int64_t>(interpolationFactor) << bits),
           m_M(static_cast<int64_t>(decimationFactor) << bits),
           m_bits(bits),
@@ -79,7 +88,7 @@ public:
     int32_t Branch() const { return BranchOfPhase(static_cast<int32_t>(m_phase >> m_bits), m_numBranches); }
     void AfterOutput() { m_phase += m_M; }
     void AfterInput() { m_phase -= m_L; }
-    double Phase() const { return std::ldexp(static_cast<double>(m_phase), -m_bits); }
+    double Phase() const { return ScaledByPowerOfTwo(static_cast<double>(m_phase), -m_bits); }
     // Samples between outputs L apart: M.
     int64_t Stride() const { return m_M >> m_bits; }
     // The outputs that the next inputs samples bring: those with phase + m * M < inputs * L, which the steps
@@ -88,6 +97,13 @@ public:
     {
         const __int128 reach = static_cast<__int128>(inputs) * m_L - m_phase;
         return reach > 0 ? static_cast<size_t>((reach + m_M - 1) / m_M) : 0;
+    }
+    // The most input samples whose outputs (OutputsOver) are no more than outputs: those with
+    // inputs * L - phase <= outputs * M; 0 when even no sample is too many.
+    size_t InputsWithin(size_t outputs) const
+    {
+        const __int128 reach = static_cast<__int128>(outputs) * m_M + m_phase;
+        return reach > 0 ? static_cast<size_t>(reach / m_L) : 0;
     }
     // The phase after that many outputs and input samples, as the steps one by one would leave it.
     // The products may pass 2^63 where their difference does not: the sum is taken modulo 2^64.

@@ -24,6 +24,10 @@ constexpr int kInputConsumedCheckLine = 334;
 // would cost memory for no gain: the arithmetic dominates by far).
 constexpr size_t kChunkSize = 4096;
 constexpr int kMaxKernelTaps = 65536;
+// The start of a block's input that is asked into the cache at once.
+constexpr size_t kPrefetchedInputBytes = 4096;
+// The largest bank, in doubles with its zeros, that the kernels read from a padded copy: 8 MB.
+constexpr size_t kMaxPaddedBank = size_t(1) << 20;
 
 } // namespace
 
@@ -93,15 +97,31 @@ void CResample<TOut, TIn>::FitKernelStorage()
     const size_t capacity = m_outRingBuffer.GetCapacity();
     const size_t outputs =
         !apply ? 0 : chunkBound < static_cast<double>(capacity) ? static_cast<size_t>(chunkBound) : capacity;
-    FitStorage(m_branchTaps, apply ? m_filterCoeffs.size() : 0);
-    for (size_t branch = 0; branch < m_branchTaps.size(); ++branch)
-        m_branchTaps[branch] = m_filterCoeffs[branch].data();
+    // The kernels read the bank with zeros around every branch where that copy stays small.
+    const size_t branches = apply ? m_filterCoeffs.size() : 0;
+    const size_t paddedBranch = static_cast<size_t>(m_numFiltCoeff) + ResampleKernel::kTapPadding;
+    const size_t paddedBank = branches * paddedBranch + ResampleKernel::kTapPadding;
+    const bool pad = apply && paddedBank <= kMaxPaddedBank;
+    FitStorage(m_paddedTaps, pad ? paddedBank : 0);
+    std::fill(m_paddedTaps.begin(), m_paddedTaps.end(), 0.0);  // the zeros of another layout may hold taps
+    FitStorage(m_branchTaps, branches);
+    for (size_t branch = 0; branch < branches; ++branch) {
+        const std::vector<double>& taps = m_filterCoeffs[branch];
+        m_branchTaps[branch] = taps.data();
+        if (pad) {
+            double* const padded = m_paddedTaps.data() + ResampleKernel::kTapPadding + branch * paddedBranch;
+            std::copy(taps.begin(), taps.end(), padded);
+            m_branchTaps[branch] = padded;
+        }
+    }
     FitStorage(m_window, apply ? windowSize + ResampleKernel::kLanePadding : 0);
     FitStorage(m_kernelScratch, apply ? ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(m_numFiltCoeff),
                                                                     static_cast<size_t>(stride))
                                       : 0);
     FitStorage(m_dueOutputs, outputs);
     FitStorage(m_dueResults, outputs);
+    FitStorage(m_period, apply ? static_cast<size_t>(m_interpolationFactor) : 0);
+    m_periodBits = -1;
 }
 
 // The earlier samples move to the start in time order, oldest first; the new slots after them are 0.
@@ -190,6 +210,11 @@ size_t CResample<TOut, TIn>::ResampleBlockwise(TOut* dataOut, size_t dataOutSize
     VORL_CHECK_AT_LINE(dataOutSize <= m_maxOutBufferSize, kOutputSizeCheckLine);
 
     const size_t consumedNow = dataInSize - dataInIndex;
+    // The caller's samples are read first by the copies into the history and the window, after the
+    // checks and counts below: asked for now, a small block's cache lines are on their way by then.
+    const char* const firstInput = reinterpret_cast<const char*>(dataIn + dataInIndex);
+    for (size_t offset = 0; offset < std::min<size_t>(consumedNow * sizeof(TIn), kPrefetchedInputBytes); offset += 64)
+        __builtin_prefetch(firstInput + offset);
     size_t producedNow = 0;
     const size_t warm = boost::numeric_cast<size_t>(m_numFiltCoeff / 2);
     const size_t warmNow = m_numInConsumed < warm ? std::min(warm - m_numInConsumed, consumedNow) : 0;
@@ -322,18 +347,11 @@ size_t CResample<TOut, TIn>::DeferredInputsFor(size_t needed) const
         wanted = (needed + group - 1) / group * group;
     if (wanted >= m_deferredOutputs)
         return m_deferredInputs;
-    // The most inputs that bring no more than wanted outputs (all of them bring more), found by halving;
-    // one more input when upsampling leaves them short of the needed ones, and at least one.
+    // The most inputs that bring no more than wanted outputs (all of them bring more); one more input when
+    // upsampling leaves them short of the needed ones, and at least one.
     const CFixedPointPhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor, m_deferredBits);
-    size_t low = 1;
-    size_t high = m_deferredInputs;
-    if (steps.OutputsOver(low) > wanted)
-        return low;
-    while (high - low > 1) {
-        const size_t middle = low + (high - low) / 2;
-        (steps.OutputsOver(middle) <= wanted ? low : high) = middle;
-    }
-    return steps.OutputsOver(low) < needed ? low + 1 : low;
+    const size_t inputs = std::max<size_t>(1, std::min(steps.InputsWithin(wanted), m_deferredInputs - 1));
+    return steps.OutputsOver(inputs) < needed ? inputs + 1 : inputs;
 }
 
 template <typename TOut, typename TIn>
@@ -346,8 +364,18 @@ void CResample<TOut, TIn>::ComputeDeferred(size_t needed)
     DueList due{};
     if (m_deferredBits >= 0) {
         CFixedPointPhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor, m_deferredBits);
-        due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
+        const bool periodKnown = m_periodBits == m_deferredBits && m_periodPhase == m_deferredPhase;
+        due = periodKnown ? TakeChunkAfterPeriod(steps, m_period.data(), m_interpolationFactor, chunk, m_dueOutputs.data())
+                          : TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
         m_deferredPhase = steps.Phase();
+        // Regular from the first output on, with a whole period listed: the next chunk's first period
+        // follows from it.
+        m_periodBits = -1;
+        if (due.regularFrom == 0 && due.listed >= static_cast<size_t>(m_interpolationFactor)) {
+            NextPeriod(due, m_dueOutputs.data(), m_interpolationFactor, chunk, m_period.data());
+            m_periodPhase = m_deferredPhase;
+            m_periodBits = m_deferredBits;
+        }
     } else {
         CDoublePhaseSteps steps(m_deferredPhase, m_interpolationFactor, m_decimationFactor);
         due = TakeChunk(steps, m_numFiltCoeff, m_interpolationFactor, chunk, m_dueOutputs.data());
@@ -369,7 +397,8 @@ void CResample<TOut, TIn>::ComputeDeferred(size_t needed)
                                   due.stride,
                                   direct ? direct : m_dueResults.data(),
                                   m_kernelScratch.data(),
-                                  m_kernelScratch.size()};
+                                  m_kernelScratch.size(),
+                                  m_paddedTaps.empty() ? 0 : ResampleKernel::kTapPadding};
     m_deferredKernel->function(job);
     if (direct)
         m_outRingBuffer.CommitWritten(due.count);

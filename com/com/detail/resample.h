@@ -106,10 +106,16 @@ private:
     size_t m_numOutDelivered = 0;
 
     // Working storage of the vectorised kernels, all of it sized or freed by FitKernelStorage.
-    std::vector<const double*> m_branchTaps;
+    std::vector<const double*> m_branchTaps;             // into m_paddedTaps where it is not empty
+    std::vector<double> m_paddedTaps;                    // the bank with kTapPadding zeros around each branch
     std::vector<double> m_window;                        // nc - 1 samples of history, then a chunk of input
     std::vector<double> m_kernelScratch;
     std::vector<ResampleKernel::DueOutput> m_dueOutputs;  // as many as a chunk can bring
+    // The first period of the waiting outputs when a regular chunk before them left it (valid while
+    // m_periodBits >= 0): the outputs due from m_deferredPhase with those steps, listed without stepping.
+    std::vector<ResampleKernel::DueOutput> m_period;
+    double m_periodPhase = 0.0;
+    int m_periodBits = -1;
     std::vector<double> m_dueResults;
 
     // The inputs in the window after its nc - 1 samples of history, and the outputs they bring that are

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "com/com/detail/kernel/duelist.h"
-#include "com/com/detail/kernel/spankernel.h"
+#include "com/com/detail/kernel/paddedrowkernel.h"
 
 namespace {
 
@@ -179,7 +179,8 @@ void ComputeWith(const Job& job)
         return;
     }
     ComputeFamilies<Isa>(job, 0, layout.first);
-    const size_t done = layout.first + ComputeSpans<Isa>(job, layout);
+    const size_t done =
+        ComputeOnePeriodPerLane<Isa>(job, layout) ? job.count : layout.first + ComputeSpans<Isa>(job, layout);
     ComputeFamilies<Isa>(job, done, job.count);
 }
 

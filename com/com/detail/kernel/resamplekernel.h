@@ -21,6 +21,9 @@ constexpr int32_t kMaxLaneStride = 4096;
 // Readable doubles after the window and after each row of a reordered window: the surplus lanes of
 // the last vector of a family read there.
 constexpr size_t kLanePadding = 8;
+// Zeros around each branch of a padded bank (Job::tapPadding): neighbouring outputs of one period per
+// lane whose newest samples lie at most that far apart take their shared rows in one loop.
+constexpr int32_t kTapPadding = 16;
 // The widest vector, in doubles.
 constexpr size_t kMaxWidth = 8;
 // The scratch of a window: a reordered window of stride d needs d * (rows + kLanePadding) doubles; a
@@ -54,6 +57,8 @@ struct Job
     double* out;                     // count results, in the order of due
     double* scratch;                 // for a window reordered by stride or interleaved by spans
     size_t scratchSize;              // ScratchSize(windowSize, numTaps, stride) doubles
+    // Zeros readable before and after the taps of every branch: kTapPadding, or 0 for none.
+    int32_t tapPadding = 0;
 };
 
 using Function = void (*)(const Job&);

@@ -59,8 +59,9 @@ SpanLayout PlanSpans(const Job& job)
     return layout;
 }
 
-// Samples beyond the window read as 0. Where all lanes lie in the window, kWidth rows at a time by a
-// transpose of kWidth vectors, one from each lane.
+// Samples beyond the window read as 0. kWidth rows at a time by a transpose of kWidth vectors, one from
+// each lane: a lane that has left the window gives zeros, the one vector that crosses its end is put
+// together sample by sample; the last rows short of kWidth one by one.
 template <class Isa>
 void InterleaveSpans(const Job& job, const SpanLayout& layout, double* rows)
 {
@@ -68,19 +69,27 @@ void InterleaveSpans(const Job& job, const SpanLayout& layout, double* rows)
     constexpr size_t W = Isa::kWidth;
     size_t inWindow[W];
     const double* lane[W];
-    size_t common = layout.rows;
     for (size_t j = 0; j < W; ++j) {
         const size_t start = static_cast<size_t>(layout.firstRow) + j * layout.span;
         const size_t available = start < job.windowSize ? job.windowSize - start : 0;
         inWindow[j] = available < layout.rows ? available : layout.rows;
         lane[j] = job.window + start;
-        common = inWindow[j] < common ? inWindow[j] : common;
     }
     size_t r = 0;
-    for (; r + W <= common; r += W) {
+    for (; r + W <= layout.rows; r += W) {
         V v[W];
-        for (size_t j = 0; j < W; ++j)
-            v[j] = Isa::Load(lane[j] + r);
+        for (size_t j = 0; j < W; ++j) {
+            if (r + W <= inWindow[j]) {
+                v[j] = Isa::Load(lane[j] + r);
+            } else if (r >= inWindow[j]) {
+                v[j] = Isa::Zero();
+            } else {
+                alignas(64) double crossing[W];
+                for (size_t t = 0; t < W; ++t)
+                    crossing[t] = r + t < inWindow[j] ? lane[j][r + t] : 0.0;
+                v[j] = Isa::Load(crossing);
+            }
+        }
         Isa::StoreColumns(v, rows + r * W, W);
     }
     for (size_t j = 0; j < W; ++j) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -36,6 +37,8 @@ struct DueListCase
     int breakEvery;     // 0: regular; n: every n-th output gets a random position and branch
     int32_t perSample = 2;  // outputs of a period that share their newest sample
     int32_t periods = 0;    // the outputs of that many periods; 0: as many as the window holds
+    bool infiniteSample = false;  // one sample of the window is infinite
+    int32_t spacing = 1;    // samples between neighbouring outputs of a period that do not share one
 };
 
 void PrintTo(const DueListCase& c, std::ostream* os)
@@ -60,6 +63,8 @@ TEST_P(KernelDueLists, GiveTheDefiningSumBitForBit)
     std::vector<double> window(windowSize + ResampleKernel::kLanePadding);
     for (double& v : window)
         v = value(random) * 1000.0;
+    if (c.infiniteSample)
+        window[c.taps + 3 * c.stride + 5] = -std::numeric_limits<double>::infinity();
     std::vector<std::vector<double>> bank(c.branches, std::vector<double>(c.taps));
     std::vector<const double*> branches;
     for (std::vector<double>& branch : bank) {
@@ -67,11 +72,20 @@ TEST_P(KernelDueLists, GiveTheDefiningSumBitForBit)
             tap = value(random);
         branches.push_back(branch.data());
     }
+    // The same bank with zeros around every branch, as the engine gives it where it fits.
+    const size_t paddedBranch = static_cast<size_t>(c.taps) + ResampleKernel::kTapPadding;
+    std::vector<double> padded(bank.size() * paddedBranch + ResampleKernel::kTapPadding, 0.0);
+    std::vector<const double*> paddedBranches;
+    for (size_t b = 0; b < bank.size(); ++b) {
+        double* const taps = padded.data() + ResampleKernel::kTapPadding + b * paddedBranch;
+        std::copy(bank[b].begin(), bank[b].end(), taps);
+        paddedBranches.push_back(taps);
+    }
     std::vector<DueOutput> due;
     std::uniform_int_distribution<int32_t> anyNewest(c.taps - 1, static_cast<int32_t>(windowSize) - 1);
     std::uniform_int_distribution<int32_t> anyBranch(0, c.branches - 1);
     for (int32_t m = 0;; ++m) {
-        const int32_t newest = c.taps - 1 + (m / c.branches) * c.stride + (m % c.branches) / c.perSample;
+        const int32_t newest = c.taps - 1 + (m / c.branches) * c.stride + (m % c.branches) / c.perSample * c.spacing;
         if (newest >= static_cast<int32_t>(windowSize) || (c.periods && m == c.periods * c.branches))
             break;
         if (c.breakEvery && m % c.breakEvery == 0)
@@ -85,22 +99,23 @@ TEST_P(KernelDueLists, GiveTheDefiningSumBitForBit)
     std::vector<size_t> listings{due.size()};
     if (!c.breakEvery)
         listings.push_back(static_cast<size_t>(c.branches));
-    for (size_t listed : listings) {
+    for (size_t listed : listings)
+    for (int32_t padding : {0, ResampleKernel::kTapPadding}) {
         std::vector<double> out(due.size(), -7.0);
         std::vector<double> scratch(
             ResampleKernel::ScratchSize(windowSize, static_cast<size_t>(c.taps), static_cast<size_t>(c.stride)));
         // A regular list may be trusted as regular; any other list is checked family by family.
         const size_t regularFrom = c.breakEvery ? SIZE_MAX : 0;
-        path->function({window.data(), windowSize, branches.data(), c.branches, c.taps, due.data(), listed,
-                        due.size(), regularFrom, c.breakEvery ? 0 : c.stride, out.data(), scratch.data(),
-                        scratch.size()});
+        path->function({window.data(), windowSize, padding ? paddedBranches.data() : branches.data(), c.branches,
+                        c.taps, due.data(), listed, due.size(), regularFrom, c.breakEvery ? 0 : c.stride, out.data(),
+                        scratch.data(), scratch.size(), padding});
         size_t mismatches = 0;
         for (size_t s = 0; s < due.size(); ++s) {
             const double expected = Expected(window, bank[due[s].branch], due[s].newest);
             if (std::memcmp(&out[s], &expected, sizeof expected) != 0 && mismatches++ < 3)
                 ADD_FAILURE() << path->name << " output " << s << ": " << out[s] << " != " << expected;
         }
-        EXPECT_EQ(mismatches, 0u) << path->name << " " << c.name << ", " << listed << " listed";
+        EXPECT_EQ(mismatches, 0u) << path->name << " " << c.name << ", " << listed << " listed, padding " << padding;
     }
 }
 
@@ -145,6 +160,11 @@ const DueListCase kDueListCases[] = {
     {"147 branches in four periods", 147, 54, 160, 0, 1, 4}, {"147 branches in three periods", 147, 54, 160, 0, 1, 3},
     {"147 branches in two periods", 147, 54, 160, 0, 1, 2},
     {"outputs further apart than the taps", 16, 4, 40, 0, 1, 4},
+    // An infinite sample makes the sums that take it infinite and leaves the others finite.
+    {"147 branches in four periods with an infinite sample", 147, 54, 160, 0, 1, 4, true},
+    {"neighbours with an infinite sample", 1, 52, 1, 0, 2, 0, true},
+    // Neighbouring outputs further apart than the padding of a padded bank.
+    {"16 branches three samples apart in four periods", 16, 60, 48, 0, 1, 4, false, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(
