@@ -76,7 +76,14 @@ HRESULT CPersistStream::WriteInt(IStream* pStream, int n)
 
 int CPersistStream::ReadInt(IStream* pStream, HRESULT& hr)
 {
-    auto readUnit = [pStream, &hr](WCHAR& unit) {
+    int unitsRead = 0;
+    auto readUnit = [pStream, &hr, &unitsRead](WCHAR& unit) {
+        // A stream that never stops giving digits must not keep the load reading.
+        if (unitsRead == kMaxVersionTextLength) {
+            hr = VFW_E_INVALID_FILE_FORMAT;
+            return false;
+        }
+        ++unitsRead;
         ULONG cbRead = 0;
         hr = pStream->Read(&unit, sizeof(unit), &cbRead);
         if (SUCCEEDED(hr) && cbRead != sizeof(unit))

@@ -102,12 +102,22 @@ HRESULT CVDxResample::WriteToStream(IStream* pStream)
     try {
         using Vorlane::IO::Detail::WriteStreamBuffer;
         VORL_CHECK_POINTER(pStream);
-        const boost::rational<int> factor = m_decimateFactor;
+        boost::rational<int> factor;
+        double attenuation = 0.0;
+        double passband = 0.0;
+        double overrangeLevel = 0.0;
+        {
+            // A load stores its values under the filter lock: read under it, they are one load's set.
+            // The stream is the caller's and may block, so it is written after the lock is let go,
+            // as a load reads its stream before it takes the lock.
+            CAutoLock lock(FilterLock());
+            factor = m_decimateFactor;
+            attenuation = m_attenuation;
+            passband = m_passband;
+            overrangeLevel = m_overrangeLevel;
+        }
         const int decimation = factor.numerator();
         const int interpolation = factor.denominator();
-        const double attenuation = m_attenuation;
-        const double passband = m_passband;
-        const double overrangeLevel = m_overrangeLevel;
         WriteStreamBuffer(pStream, &decimation, sizeof(decimation));
         WriteStreamBuffer(pStream, &interpolation, sizeof(interpolation));
         WriteStreamBuffer(pStream, &attenuation, sizeof(attenuation));

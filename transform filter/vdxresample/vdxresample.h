@@ -73,7 +73,8 @@ public:
     std::int64_t ClampOutputSampleCount(std::int64_t count) override;
 
     // The saved settings: decimation and interpolation factor (int32 each), attenuation, passband and
-    // overrange level (double each), little-endian, 32 bytes after the version text.
+    // overrange level (double each), little-endian, 32 bytes after the version text. The five are read
+    // together under the filter lock, so a save racing loads writes one load's settings, never a mix.
     HRESULT WriteToStream(IStream* pStream) override;
     // Reads the 32 bytes and stores them only when all of them arrived and the setters would accept
     // every value (a reduced pair of a zero numerator is the unset pair); otherwise nothing changes.

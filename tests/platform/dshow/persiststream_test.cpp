@@ -1,4 +1,5 @@
 #include "comtestsupport.h"
+#include "tests/support/endlessstream.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,8 @@ const LoadCase kLoadCases[] = {
     {"EndsWithLineFeed", L"7\n", S_OK, 7},
     {"EndsWithNul", std::wstring(L"7\0", 2), S_OK, 7},
     {"SmallestInt", L"-2147483648 ", S_OK, 0x80000000u},
+    {"LeadingZerosUpToTheLongestText", std::wstring(29, L'0') + L"12 ", S_OK, 12},
+    {"NoEndWithinTheLongestText", std::wstring(30, L'0') + L"12 ", VFW_E_INVALID_FILE_FORMAT, 0},
     {"LetterAmongDigits", L"0000000001a ", VFW_E_INVALID_FILE_FORMAT, 0},
     {"EndsInsideTheText", L"123", VFW_E_INVALID_FILE_FORMAT, 0},
 };
@@ -142,6 +145,41 @@ TEST_P(CPersistStreamLoadTest, ReadsTheVersionTextBeforeTheContent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CPersistStreamLoadTest, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A version text that never ends: what comes before the first repeated character, and that character.
+struct EndlessCase
+{
+    const char* name;
+    std::wstring lead;
+    wchar_t repeated;
+};
+
+const EndlessCase kEndlessCases[] = {
+    {"Digits", L"", L'9'},
+    {"SignThenZeros", L"-", L'0'},
+    {"SavedDigitsThenMore", L"00000000000", L'7'},
+};
+
+class CPersistStreamEndlessTest : public ::testing::TestWithParam<EndlessCase>
+{
+};
+
+TEST_P(CPersistStreamEndlessTest, StopsAtTheLongestTextAndKeepsWhatAnEarlierLoadRead)
+{
+    const EndlessCase& c = GetParam();
+    CPersistedValue object;
+    ASSERT_EQ(object.Load(StreamWith(WideBytes(L"7 ", 4242)).Get()), S_OK);
+    TestSupport::CEndlessStream stream(c.lead, c.repeated);
+    EXPECT_EQ(object.Load(&stream), VFW_E_INVALID_FILE_FORMAT);
+    EXPECT_EQ(stream.BytesRead(), CPersistStream::kMaxVersionTextLength * sizeof(WCHAR));
+    EXPECT_EQ(object.m_reads, 1);
+    EXPECT_EQ(object.m_value, 4242);
+    EXPECT_EQ(object.FileVersion(), 7u);
+    EXPECT_EQ(stream.References(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CPersistStreamEndlessTest, ::testing::ValuesIn(kEndlessCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CPersistStreamTest, DirtyFlagFollowsSave)

@@ -1,5 +1,6 @@
 // The resample filter's saved state through IPersistStream: the 56 bytes, byte for byte, and what a
 // load of good, short, long, damaged or refused bytes does to the filter.
+#include "tests/support/endlessstream.h"
 #include "tests/transform filter/vdxresample/resamplefilter.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 #include <ostream>
@@ -151,22 +153,64 @@ TEST_F(ResamplePersistence, OnlySavingChangesTheDirtyFlag)
     EXPECT_EQ(persist->IsDirty(), S_FALSE);
 }
 
+// Runs operation on a thread of its own while this thread holds the filter lock, then whileHeld on
+// this thread before it lets the lock go. True when the operation, given a chance to run, was still
+// waiting; result takes its HRESULT.
+bool WaitsForTheFilterLock(IVDxResample* filter, const std::function<HRESULT()>& operation,
+                           const std::function<void()>& whileHeld, HRESULT& result)
+{
+    CCritSec* filterLock = static_cast<CVDxResample*>(filter)->FilterLock();
+    std::promise<HRESULT> done;
+    std::future<HRESULT> outcome = done.get_future();
+    filterLock->Lock();
+    std::thread worker([&] { done.set_value(operation()); });
+    const bool waited = outcome.wait_for(std::chrono::milliseconds(150)) == std::future_status::timeout;
+    whileHeld();
+    filterLock->Unlock();
+    worker.join();
+    result = outcome.get();
+    return waited;
+}
+
 TEST_F(ResamplePersistence, ALoadWaitsForTheFilterLockThatTheSettersTake)
 {
-    CCritSec* filterLock = static_cast<CVDxResample*>(m_filter.Get())->FilterLock();
     ComRef<IPersistStream> persist = Persist(m_filter.Get());
     ComRef<IStream> stream = StreamOf(SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 }));
-    std::promise<HRESULT> loaded;
-    std::future<HRESULT> result = loaded.get_future();
-    filterLock->Lock();
-    std::thread loader([&] { loaded.set_value(persist->Load(stream.Get())); });
-    // Given a chance to run, the load must still be waiting for the lock.
-    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
+    HRESULT hr = E_FAIL;
+    EXPECT_TRUE(WaitsForTheFilterLock(m_filter.Get(), [&] { return persist->Load(stream.Get()); }, [] {}, hr))
         << "the load stored its values while the filter lock was held";
-    filterLock->Unlock();
-    loader.join();
-    EXPECT_EQ(result.get(), S_OK);
+    EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(Save(m_filter.Get()), SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 }));
+}
+
+TEST_F(ResamplePersistence, ASaveReadsAllItsSettingsUnderTheFilterLockThatALoadTakes)
+{
+    ComRef<IPersistStream> persist = Persist(m_filter.Get());
+    ComRef<IStream> saved = StreamOf(Bytes());
+    // Every field differs from a new filter's: one read before the lock would show in the bytes.
+    const Bytes loaded = SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 });
+    HRESULT hr = E_FAIL;
+    HRESULT loadHeld = E_FAIL;
+    // The lock is this thread's, so its load stores the values before the save can read any.
+    const bool waited = WaitsForTheFilterLock(
+        m_filter.Get(), [&] { return persist->Save(saved.Get(), TRUE); },
+        [&] { loadHeld = persist->Load(StreamOf(loaded).Get()); }, hr);
+    EXPECT_TRUE(waited) << "the save read the settings while the filter lock was held";
+    EXPECT_EQ(loadHeld, S_OK);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(ContentOf(saved.Get()), loaded);
+}
+
+TEST_F(ResamplePersistence, AnEndlessVersionTextFailsWithinItsBoundAndChangesNothing)
+{
+    ComRef<IPersistStream> persist = Persist(m_filter.Get());
+    const Bytes good = SavedBytes(Saved{ 5, 2, 90.0, 0.8, 100.0 });
+    ASSERT_EQ(persist->Load(StreamOf(good).Get()), S_OK);
+    TestSupport::CEndlessStream stream(L"", L'1');
+    EXPECT_EQ(persist->Load(&stream), VFW_E_INVALID_FILE_FORMAT);
+    EXPECT_LE(stream.BytesRead(), CPersistStream::kMaxVersionTextLength * sizeof(WCHAR));
+    EXPECT_EQ(stream.References(), 1u);
+    EXPECT_EQ(Save(m_filter.Get()), good);
 }
 
 TEST_F(ResamplePersistence, RefusesANullStreamAndChangesNothing)

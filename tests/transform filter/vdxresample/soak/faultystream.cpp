@@ -10,19 +10,6 @@ CFaultyStream::CFaultyStream(std::vector<BYTE> bytes, Fault fault, size_t at, HR
 {
 }
 
-STDMETHODIMP CFaultyStream::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream) || IsEqualIID(riid, IID_ISequentialStream)) {
-        *ppv = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 STDMETHODIMP CFaultyStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 {
     size_t count = std::min<size_t>(cb, m_bytes.size() - std::min(m_position, m_bytes.size()));

@@ -1,6 +1,7 @@
 // Each case loads one hostile stream into the same filter. A load is all or nothing: after a
 // success the filter holds exactly the stream's values (the pair reduced) and they are values the
 // setters accept; after a failure it holds what it held before. The filter stays usable.
+#include "tests/support/endlessstream.h"
 #include "tests/transform filter/vdxresample/soak/faultystream.h"
 #include "tests/transform filter/vdxresample/soak/soakchain.h"
 #include "tests/transform filter/vdxresample/soak/soaktargets.h"
@@ -139,6 +140,46 @@ void CheckLoaded(Runner& runner, const std::vector<BYTE>& stream, size_t readabl
         runner.Fail("torn", "the settings after a load are not the stream's");
 }
 
+// One load of bytes through a stream with the given fault, or of no stream at all now and then.
+void LoadStream(Runner& runner, IPersistStream* persist, const std::vector<BYTE>& bytes, CFaultyStream::Fault fault,
+                size_t faultAt, HRESULT faultCode, Rng& rng)
+{
+    const bool noStream = fault == CFaultyStream::None && bytes.size() == 56 && rng.Chance(0.05);
+    const std::vector<BYTE> before = Saved(runner, persist);
+    CFaultyStream stream(bytes, fault, faultAt, faultCode);
+    const HRESULT hr =
+        Guarded(runner, "Load", [&] { return persist->Load(noStream ? nullptr : static_cast<IStream*>(&stream)); });
+    const std::vector<BYTE> after = Saved(runner, persist);
+    if (stream.References() != 1)
+        runner.Fail("leak", "Load kept a reference on the stream");
+    if (noStream) {
+        if (SUCCEEDED(hr))
+            runner.Fail("hresult", "Load of no stream gave " + Hex(hr));
+    } else if (SUCCEEDED(hr)) {
+        CheckLoaded(runner, bytes, fault == CFaultyStream::None ? bytes.size() : std::min(bytes.size(), faultAt), after);
+    }
+    if ((FAILED(hr) || noStream) && before != after)
+        runner.Fail("torn", "a failed load (" + Hex(hr) + ") changed the settings");
+}
+
+// A sign or some digits, then one digit without end: the load gives up within the reader's bound as
+// a malformed version text and changes nothing.
+void LoadEndlessVersionText(Runner& runner, IPersistStream* persist, Rng& rng)
+{
+    static const wchar_t* const leads[] = { L"", L"-", L"00000000000", L"12" };
+    TestSupport::CEndlessStream stream(rng.Pick(leads), static_cast<wchar_t>(L'0' + rng.Below(10)));
+    const std::vector<BYTE> before = Saved(runner, persist);
+    const HRESULT hr = Guarded(runner, "Load", [&] { return persist->Load(&stream); });
+    if (hr != VFW_E_INVALID_FILE_FORMAT)
+        runner.Fail("hresult", "Load of an endless version text gave " + Hex(hr));
+    if (stream.BytesRead() > CPersistStream::kMaxVersionTextLength * sizeof(WCHAR))
+        runner.Fail("unbounded", "Load read " + std::to_string(stream.BytesRead()) + " bytes of a version text");
+    if (stream.References() != 1)
+        runner.Fail("leak", "Load kept a reference on the stream");
+    if (Saved(runner, persist) != before)
+        runner.Fail("torn", "a failed load (" + Hex(hr) + ") changed the settings");
+}
+
 } // namespace
 
 void RunPersistTarget(Runner& runner)
@@ -155,7 +196,8 @@ void RunPersistTarget(Runner& runner)
         CFaultyStream::Fault fault = CFaultyStream::None;
         size_t faultAt = 0;
         HRESULT faultCode = S_OK;
-        switch (rng.Below(8)) {
+        bool endless = false;
+        switch (rng.Below(9)) {
         case 0:   // random bytes
             bytes.resize(rng.Below(120));
             for (BYTE& b : bytes)
@@ -195,25 +237,16 @@ void RunPersistTarget(Runner& runner)
                             ? rng.Pick({ E_FAIL, STG_E_READFAULT, E_OUTOFMEMORY, E_UNEXPECTED, STG_E_ACCESSDENIED })
                             : rng.Pick({ S_OK, S_FALSE });
             break;
+        case 7:   // a version text that never ends
+            endless = true;
+            break;
         default:  // no stream at all
             break;
         }
-        const bool noStream = fault == CFaultyStream::None && bytes.size() == 56 && rng.Chance(0.05);
-        const std::vector<BYTE> before = Saved(runner, persist.Get());
-        CFaultyStream stream(bytes, fault, faultAt, faultCode);
-        const HRESULT hr =
-            Guarded(runner, "Load", [&] { return persist->Load(noStream ? nullptr : static_cast<IStream*>(&stream)); });
-        const std::vector<BYTE> after = Saved(runner, persist.Get());
-        if (stream.References() != 1)
-            runner.Fail("leak", "Load kept a reference on the stream");
-        if (noStream) {
-            if (SUCCEEDED(hr))
-                runner.Fail("hresult", "Load of no stream gave " + Hex(hr));
-        } else if (SUCCEEDED(hr)) {
-            CheckLoaded(runner, bytes, fault == CFaultyStream::None ? bytes.size() : std::min(bytes.size(), faultAt), after);
-        }
-        if ((FAILED(hr) || noStream) && before != after)
-            runner.Fail("torn", "a failed load (" + Hex(hr) + ") changed the settings");
+        if (endless)
+            LoadEndlessVersionText(runner, persist.Get(), rng);
+        else
+            LoadStream(runner, persist.Get(), bytes, fault, faultAt, faultCode, rng);
         // A filter that took any loaded values still streams normally once given the normal settings.
         if (runner.CaseIndex() % 64 == 0)
             ExpectUsable(runner, chain);

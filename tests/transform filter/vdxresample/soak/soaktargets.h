@@ -5,7 +5,8 @@
 
 namespace Soak {
 
-// IPersistStream::Load with random, truncated, oversized and mutated streams and misbehaving ones.
+// IPersistStream::Load with random, truncated, oversized and mutated streams, misbehaving ones and
+// ones whose version text never ends.
 void RunPersistTarget(Runner& runner);
 // Random media types offered to both pins.
 void RunMediaTypeTarget(Runner& runner);
