@@ -1,6 +1,7 @@
 // Throughput of the resample filter in a graph of the system's filter graph manager against the
 // resampling engine alone on the same input with the same block sizes, measured in the same run: input
-// samples per second of each and their ratio, the fastest of several interleaved runs. In the graph the framework's
+// samples per second of each and their ratio, the fastest of several interleaved runs, with the spread of
+// each side's runs, so that a round disturbed by other work shows as such. In the graph the framework's
 // test source pushes one pre-filled 16-bit block again and again from its own thread (it writes each
 // buffer of its allocator once) and the test sink only counts, so that the graph's figure is the
 // filter's and the framework's cost. The DLLs of the build tree are registered for the run and
@@ -215,9 +216,62 @@ EngineRun RunEngine(const Case& c, const std::vector<short>& block, long blocks,
 }
 
 // The fastest of the runs: on a shared machine the others are slowed by what else runs.
-double Fastest(const std::vector<double>& values)
+double Fastest(const std::vector<double>& seconds)
 {
-    return *std::min_element(values.begin(), values.end());
+    return *std::min_element(seconds.begin(), seconds.end());
+}
+
+// How much longer the median run took than the fastest, as a fraction. When it is small, most runs were
+// as fast, so the fastest shows the undisturbed speed; when it is large, other work slowed most runs
+// and may have slowed the fastest as well.
+double Spread(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2] / seconds.front() - 1.0;
+}
+
+// One round: runs of the graph and the engine in turn, so that both meet the same load of the machine.
+struct Round
+{
+    std::vector<double> graphSeconds, engineSeconds;
+    bool sameOutput = true;
+
+    bool Complete(int runs) const { return graphSeconds.size() == static_cast<size_t>(runs) && sameOutput; }
+    double WorseSpread() const { return std::max(Spread(graphSeconds), Spread(engineSeconds)); }
+};
+
+Round RunRound(const Case& c, const std::vector<short>& block, long blocks, int runs)
+{
+    Round round;
+    for (int r = 0; r < runs; ++r) {
+        const GraphRun run = RunGraph(c, block, blocks);
+        if (run.outputPerBuffer == 0)
+            break;
+        const EngineRun engine = RunEngine(c, block, blocks, run.outputPerBuffer);
+        round.sameOutput = round.sameOutput && engine.outputBuffers == run.outputBuffers;
+        round.graphSeconds.push_back(run.seconds);
+        round.engineSeconds.push_back(engine.seconds);
+    }
+    return round;
+}
+
+// Rounds until both spreads are within the tolerance, at most maxRounds of them, counted in rounds: the
+// steadiest complete round, or the first one in which the graph failed or the outputs differed.
+Round SteadiestRound(const Case& c, const std::vector<short>& block, long blocks, int runs, int maxRounds,
+                     double tolerance, int& rounds)
+{
+    Round steadiest;
+    for (rounds = 1; rounds <= maxRounds; ++rounds) {
+        Round round = RunRound(c, block, blocks, runs);
+        if (!round.Complete(runs))
+            return round;
+        if (rounds == 1 || round.WorseSpread() < steadiest.WorseSpread())
+            steadiest = std::move(round);
+        if (steadiest.WorseSpread() <= tolerance)
+            return steadiest;
+    }
+    rounds = maxRounds;
+    return steadiest;
 }
 
 } // namespace
@@ -226,12 +280,18 @@ int main(int argc, char** argv)
 {
     size_t samples = 16000000;
     int runs = 9;
+    int maxRounds = 3;
+    double tolerancePercent = 3.0;
     const char* only = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--samples") == 0)
             samples = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            maxRounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--tolerance") == 0)
+            tolerancePercent = std::max(0.0, std::atof(argv[i + 1]));
         else if (std::strcmp(argv[i], "--ratio") == 0)
             only = argv[i + 1];
     }
@@ -243,33 +303,33 @@ int main(int argc, char** argv)
     for (long i = 0; i < kInputSamplesPerBuffer; ++i)
         block[i] = static_cast<short>(20000.0 * std::sin(0.01 * static_cast<double>(i)));
 
-    std::printf("short -> double, %ld input buffers of %ld samples, fastest of %d runs each\n", blocks,
+    std::printf("short -> double, %ld input buffers of %ld samples, fastest of %d interleaved runs each\n", blocks,
                 kInputSamplesPerBuffer, runs);
-    std::printf("%-8s %17s %17s %8s\n", "ratio", "graph Msamples/s", "engine Msamples/s", "ratio");
+    std::printf("spread: how much longer a side's median run took than its fastest; while a spread exceeds %.1f %%\n"
+                "the round is run again (at most %d rounds) and the steadiest is shown, marked \"unsteady\" when even\n"
+                "its spread exceeds %.1f %%: then the speeds and their ratio mean little\n",
+                tolerancePercent, maxRounds, tolerancePercent);
+    std::printf("%-8s %17s %17s %8s %13s %13s %6s\n", "ratio", "graph Msamples/s", "engine Msamples/s", "ratio",
+                "graph spread", "engine spread", "rounds");
+    const double tolerance = tolerancePercent / 100.0;
     int failures = 0;
     for (const Case& c : kCases) {
         if (only != nullptr && std::strcmp(only, c.name) != 0)
             continue;
-        std::vector<double> graphSeconds, engineSeconds;
-        bool sameOutput = true;
-        for (int r = 0; r < runs; ++r) {
-            const GraphRun run = RunGraph(c, block, blocks);
-            if (run.outputPerBuffer == 0)
-                break;
-            const EngineRun engine = RunEngine(c, block, blocks, run.outputPerBuffer);
-            sameOutput = sameOutput && engine.outputBuffers == run.outputBuffers;
-            graphSeconds.push_back(run.seconds);
-            engineSeconds.push_back(engine.seconds);
-        }
-        if (graphSeconds.size() != static_cast<size_t>(runs) || !sameOutput) {
-            std::printf("%-8s %s\n", c.name, sameOutput ? "the graph did not run" : "the graph and the engine differ in output");
+        int rounds = 0;
+        const Round steadiest = SteadiestRound(c, block, blocks, runs, maxRounds, tolerance, rounds);
+        if (!steadiest.Complete(runs)) {
+            std::printf("%-8s %s\n", c.name,
+                        steadiest.sameOutput ? "the graph did not run" : "the graph and the engine differ in output");
             ++failures;
             continue;
         }
         const double input = static_cast<double>(blocks) * kInputSamplesPerBuffer;
-        const double graph = input / Fastest(graphSeconds) / 1e6;
-        const double engine = input / Fastest(engineSeconds) / 1e6;
-        std::printf("%-8s %17.2f %17.2f %8.3f\n", c.name, graph, engine, graph / engine);
+        const double graph = input / Fastest(steadiest.graphSeconds) / 1e6;
+        const double engine = input / Fastest(steadiest.engineSeconds) / 1e6;
+        std::printf("%-8s %17.2f %17.2f %8.3f %11.1f %% %11.1f %% %6d%s\n", c.name, graph, engine, graph / engine,
+                    100.0 * Spread(steadiest.graphSeconds), 100.0 * Spread(steadiest.engineSeconds), rounds,
+                    steadiest.WorseSpread() > tolerance ? "  unsteady" : "");
     }
     CallServers("DllUnregisterServer");
     CoUninitialize();
