@@ -88,13 +88,11 @@ bool ProcessHeapsValid()
     return true;
 }
 
-enum class Held { Literal, Built };
-
 struct KeyNameCase
 {
     const char* name;
     const wchar_t* text;
-    Held held;
+    bool written;   // as a literal in the image; a joined value exists only once built
 };
 
 void PrintTo(const KeyNameCase& row, std::ostream* out)
@@ -128,19 +126,18 @@ protected:
 TEST_P(LoadedResampleDll, HoldsTheKeyNames)
 {
     const KeyNameCase& row = GetParam();
-    if (row.held == Held::Literal) {
-        EXPECT_GE(CountInImage(m_module, row.text), 1);
-    } else {
-        EXPECT_EQ(CountBuiltStrings(m_module, row.text), 2) << "one constant in each of the two sets";
+    if (row.written) {
+        EXPECT_GE(CountInImage(m_module, row.text), 1) << "the wide literal";
     }
+    EXPECT_EQ(CountBuiltStrings(m_module, row.text), 2) << "one constant in each of the two sets";
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyNames, LoadedResampleDll, testing::Values(
-    KeyNameCase{ "FirstCStringWValueButOne", L"VibController", Held::Literal },
-    KeyNameCase{ "LastCStringWValue", L"RotationAngle", Held::Literal },
-    KeyNameCase{ "FirstWStringValue", L"EthernetAcquisition", Held::Literal },
-    KeyNameCase{ "JoinedCStringW", L"Peripheral Hardware\\Video", Held::Built },
-    KeyNameCase{ "JoinedWString", L"VorlScanHead\\Scanner", Held::Built }),
+    KeyNameCase{ "SecondCStringWValue", L"VibController", true },
+    KeyNameCase{ "LastCStringWValue", L"RotationAngle", true },
+    KeyNameCase{ "FirstWStringValue", L"EthernetAcquisition", true },
+    KeyNameCase{ "JoinedCStringW", L"Peripheral Hardware\\Video", false },
+    KeyNameCase{ "JoinedWString", L"VorlScanHead\\Scanner", false }),
     [](const testing::TestParamInfo<KeyNameCase>& info) { return std::string(info.param.name); });
 
 } // namespace
