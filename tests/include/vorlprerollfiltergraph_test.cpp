@@ -10,6 +10,7 @@
 
 #include <control.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -411,8 +412,25 @@ TEST_F(PrerollGraphTest, AStopMidRecordDropsTheUnfinishedSampleAndTheRecordGoesO
     EXPECT_EQ(resets, 2);
 }
 
-TEST_F(PrerollGraphTest, ANewInputTypeReconnectsTheOutputWithTheMatchingType)
+// A new input type: the output is reconnected at the new rate / 2, as 32-bit float for inputs of up to
+// 4 bytes and 64-bit float for wider ones.
+struct NewInputCase
 {
+    const char* name;
+    WORD tag, bits;
+    WORD outputBits;
+};
+
+void PrintTo(const NewInputCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PrerollNewInputType : public PrerollGraphTest, public ::testing::WithParamInterface<NewInputCase> {};
+
+TEST_P(PrerollNewInputType, ReconnectsTheOutputWithTheMatchingType)
+{
+    const NewInputCase& c = GetParam();
     PrerollGraph g;
     ASSERT_EQ(g.filterControl->SetShape(2, 0), S_OK);
     CMediaType pcm;
@@ -426,39 +444,46 @@ TEST_F(PrerollGraphTest, ANewInputTypeReconnectsTheOutputWithTheMatchingType)
     EXPECT_EQ(Wave(mt)->nSamplesPerSec, kRate / 2);
     FreeMediaType(mt);
 
-    // A 64-bit float input at twice the rate: the output becomes 64-bit float at the new rate / 2.
-    CMediaType wide;
-    TestSupport::MakeWaveType(&wide, WAVE_FORMAT_IEEE_FLOAT, 64, 2 * kRate);
-    ASSERT_EQ(g.sourceControl->SetMediaType(&wide), S_OK);
+    CMediaType input;
+    TestSupport::MakeWaveType(&input, c.tag, c.bits, 2 * kRate);
+    ASSERT_EQ(g.sourceControl->SetMediaType(&input), S_OK);
     auto sourcePin = FindPin(g.source.Get(), PINDIR_OUTPUT);
     auto filterPin = FindPin(g.filter.Get(), PINDIR_INPUT);
     ASSERT_EQ(g.graph->Disconnect(sourcePin.Get()), S_OK);
     ASSERT_EQ(g.graph->Disconnect(filterPin.Get()), S_OK);
-    ASSERT_EQ(g.graph->ConnectDirect(sourcePin.Get(), filterPin.Get(), &wide), S_OK);
-    // The graph may carry out the reconnection on a thread of its own.
-    WORD bits = 0;
-    for (int i = 0; i < 200 && bits != 64; ++i) {
+    ASSERT_EQ(g.graph->ConnectDirect(sourcePin.Get(), filterPin.Get(), &input), S_OK);
+    // The graph may carry out the reconnection on a thread of its own: it is done when the rate is new.
+    DWORD rate = 0;
+    WORD tag = 0, bits = 0;
+    for (int i = 0; i < 200 && rate != kRate; ++i) {
         if (sinkPin->ConnectionMediaType(&mt) == S_OK) {
+            rate = Wave(mt)->nSamplesPerSec;
+            tag = Wave(mt)->wFormatTag;
             bits = Wave(mt)->wBitsPerSample;
-            if (bits == 64) {
-                EXPECT_EQ(Wave(mt)->nSamplesPerSec, kRate);
-            }
             FreeMediaType(mt);
         }
-        if (bits != 64)
+        if (rate != kRate)
             Sleep(10);
     }
-    EXPECT_EQ(bits, 64) << "the sink's connection has the new output type";
+    ASSERT_EQ(rate, kRate) << "the sink's connection has the new output rate";
+    EXPECT_EQ(tag, WAVE_FORMAT_IEEE_FLOAT);
+    EXPECT_EQ(bits, c.outputBits);
 
-    // And the graph streams with it: a record of one input sample (8 bytes), whose end sets a total
-    // of 1 / 2 = 0 main samples, gives the end sample alone.
+    // And the graph streams with it: a record of one input sample, whose end sets a total of 1 / 2 = 0
+    // main samples, gives the end sample alone.
     VdxTestScriptedSample s = Props(0.0);
     s.recordStart = s.newTimeBase = s.discontinuity = s.recordEnd = s.streamEnd = TRUE;
-    g.Script({{0, 4, s}});
+    g.Script({{0, static_cast<short>(c.bits / 16), s}});
     const std::vector<VdxTestSampleRecord> out = g.RunToEnd();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].lActual, 0);
     EXPECT_TRUE(out[0].bRecordEnd && out[0].bStreamEnd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Graphs, PrerollNewInputType, ::testing::Values(
+    NewInputCase{"Float64GivesDouble", WAVE_FORMAT_IEEE_FLOAT, 64, 64},
+    NewInputCase{"Float32GivesFloat", WAVE_FORMAT_IEEE_FLOAT, 32, 32},
+    NewInputCase{"Integer32GivesFloat", WAVE_FORMAT_VDX_INTEGER, 32, 32}),
+    [](const ::testing::TestParamInfo<NewInputCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using namespace PrerollTest;
 
@@ -380,6 +382,59 @@ TEST(PrerollPrerollRequest, IsConvertedUnderTheFilterAndTheStreamingLock)
     EXPECT_GE(chain.filter->m_prerollQuestions, 2);
     EXPECT_EQ(chain.filter->m_prerollQuestionsUnderLocks, chain.filter->m_prerollQuestions);
 }
+
+// A downstream preroll change is told to the property page by the data-change message, whether the
+// question went to a temporary pair or to the transform; a temporary pair that cannot be made ends
+// the request before anything is told.
+struct PrerollNoticeCase
+{
+    const char* name;
+    bool started;
+    HRESULT allocation;
+    size_t messages;
+};
+
+void PrintTo(const PrerollNoticeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PrerollPrerollNotice : public ::testing::TestWithParam<PrerollNoticeCase>
+{
+};
+
+TEST_P(PrerollPrerollNotice, SendsTheDataChangeMessage)
+{
+    const PrerollNoticeCase& c = GetParam();
+    constexpr UINT kDataChange = FrameworkTest::CMessageWindow::kDataChange;
+    FrameworkTest::CMessageWindow window;
+    ASSERT_NE(window.Handle(), nullptr);
+    PrerollChain chain;
+    ASSERT_EQ(chain.Connect(MakeType(Kind::WaveAudio, WAVE_FORMAT_PCM, 16, 1, 1000.0)), S_OK);
+    if (c.started) {
+        ASSERT_EQ(chain.Start(), S_OK);
+    }
+    chain.filter->SetNotifyWindow(window.Handle());
+    chain.filter->SetDataChangeMessage(kDataChange);
+    window.Take();   // setting the number sent it once
+    CTestTransFormAllocator::s_result = c.allocation;
+    EXPECT_EQ(chain.SinkPin()->SetPreroll(3), c.allocation);
+    CTestTransFormAllocator::s_result = S_OK;
+    if (c.started)
+        chain.Stop();
+    const std::vector<FrameworkTest::ReceivedMessage> messages = window.Take();
+    ASSERT_EQ(messages.size(), c.messages);
+    for (const FrameworkTest::ReceivedMessage& m : messages) {
+        EXPECT_EQ(m.message, kDataChange);
+        EXPECT_EQ(m.wParam, 0u);
+        EXPECT_EQ(m.lParam, 0);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PrerollPrerollNotice, ::testing::Values(
+    PrerollNoticeCase{"BeforeTheFirstStart", false, S_OK, 1},
+    PrerollNoticeCase{"WithATransform", true, S_OK, 1},
+    PrerollNoticeCase{"NotWhenNoTemporaryPairCanBeMade", false, E_ABORT, 0}),
+    [](const ::testing::TestParamInfo<PrerollNoticeCase>& info) { return std::string(info.param.name); });
 
 struct LevelCase
 {

@@ -23,6 +23,7 @@ HRESULT CRecordingTransform::GetMediaType(int iPosition, CMediaType* pmt)
 HRESULT CRecordingTransform::Transform(IMediaSample* pIn, IMediaSample* pOut)
 {
     m_calls.emplace_back("Transform");
+    NoteStreamingLock("Transform");
     BYTE* pSource = nullptr;
     BYTE* pTarget = nullptr;
     pIn->GetPointer(&pSource);
@@ -31,6 +32,13 @@ HRESULT CRecordingTransform::Transform(IMediaSample* pIn, IMediaSample* pOut)
     std::memcpy(pTarget, pSource, static_cast<size_t>(length));
     pOut->SetActualDataLength(length);
     return m_transform;
+}
+
+HRESULT CRecordingTransform::EndOfStream()
+{
+    m_calls.emplace_back("EndOfStream");
+    NoteStreamingLock("EndOfStream");
+    return CVorlTransformFilter::EndOfStream();
 }
 
 long CRecordingTransform::Count(const std::string& hook) const

@@ -32,6 +32,7 @@ public:
                     direction == PINDIR_INPUT ? m_setInputType : S_OK);
     }
     HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+    HRESULT EndOfStream() override;
     HRESULT StartStreaming() override { return Hook("StartStreaming", m_startStreaming); }
     HRESULT StopStreaming() override { return Hook("StopStreaming", m_stopStreaming); }
     HRESULT AlterQuality(Quality) override { return Hook("AlterQuality", m_alterQuality); }
@@ -46,6 +47,8 @@ public:
     long Count(const std::string& hook) const;
 
     std::vector<std::string> m_calls;
+    // The streaming hooks that ran while their thread held the streaming lock, in call order.
+    std::vector<std::string> m_underStreamingLock;
     HRESULT m_checkInputType = S_OK;
     HRESULT m_checkOutputType = S_OK;
     HRESULT m_checkTransform = S_OK;
@@ -60,6 +63,11 @@ private:
     {
         m_calls.emplace_back(pName);
         return hr;
+    }
+    void NoteStreamingLock(const char* pName)
+    {
+        if (CritCheckIn(StreamingLock()))
+            m_underStreamingLock.emplace_back(pName);
     }
 };
 

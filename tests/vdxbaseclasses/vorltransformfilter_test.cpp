@@ -405,6 +405,25 @@ TEST(TransformInputPin, TypeChecksGoThroughTheFilter)
     EXPECT_EQ(pInput->SetMediaType(&mt), VFW_E_TYPE_NOT_ACCEPTED) << "also while stopped";
 }
 
+// What the streaming thread hands the input pin reaches the filter with the streaming lock held, so
+// that a stop or a pause, which take it, never run in the middle of it.
+TEST(TransformInputPin, SamplesAndTheEndOfStreamReachTheFilterUnderTheStreamingLock)
+{
+    struct Case { const char* name; HRESULT (*call)(Rig&); const char* hook; };
+    const Case cases[] = {
+        {"a sample", [](Rig& r) { ComRef<IMediaSample> s = r.MakeSample(0); return r.input->Receive(s.Get()); },
+         "Transform"},
+        {"the end of stream", [](Rig& r) { return r.transform->GetPin(0)->EndOfStream(); }, "EndOfStream"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        ASSERT_EQ(rig.Pause(), S_OK) << c.name;
+        EXPECT_EQ(c.call(rig), S_OK) << c.name;
+        EXPECT_EQ(rig.transform->Count(c.hook), 1) << c.name;
+        EXPECT_EQ(rig.transform->m_underStreamingLock, std::vector<std::string>{c.hook}) << c.name;
+    }
+}
+
 TEST(TransformInputPin, FlushWithoutOutputIsNotPassedOn)
 {
     Rig rig(FALSE, TRUE, false);

@@ -32,7 +32,7 @@ struct StreamCase
     WORD inputBits;
     WORD outputBits;
     LONG decimation, interpolation;
-    std::vector<double> (*run)(const StreamCase& row);
+    void (*run)(const StreamCase& row);
 };
 
 void PrintTo(const StreamCase& row, std::ostream* out)
@@ -51,23 +51,25 @@ void SendInBuffers(ResampleTest::ResampleChain& chain, const std::vector<TIn>& i
     }
 }
 
+// A failed set-up ends the case at once: a filter left unconnected or stopped would refuse or hold
+// every buffer sent to it.
 template <class TIn, class TOut>
-std::vector<double> RunAndCompare(const StreamCase& row)
+void RunAndCompare(const StreamCase& row)
 {
     TestSupport::CComThreadScope com;
     ResampleTest::ResampleChain chain;
-    EXPECT_EQ(chain.filter->SetDecimationFactor(row.decimation), S_OK);
-    EXPECT_EQ(chain.filter->SetInterpolationFactor(row.interpolation), S_OK);
-    EXPECT_EQ(chain.filter->SetOutputSampleCount(kOutputSampleCount), S_OK);
+    ASSERT_EQ(chain.filter->SetDecimationFactor(row.decimation), S_OK);
+    ASSERT_EQ(chain.filter->SetInterpolationFactor(row.interpolation), S_OK);
+    ASSERT_EQ(chain.filter->SetOutputSampleCount(kOutputSampleCount), S_OK);
     CMediaType inputType;
     TestSupport::MakeWaveType(&inputType, row.inputTag, row.inputBits, kInputRate);
-    EXPECT_EQ(chain.ConnectInput(inputType), S_OK);
+    ASSERT_EQ(chain.ConnectInput(inputType), S_OK);
     const boost::rational<int> factor(row.decimation, row.interpolation);
     const double outputRate = kInputRate * factor.denominator() / static_cast<double>(factor.numerator());
     CMediaType outputType;
     TestSupport::MakeWaveType(&outputType, WAVE_FORMAT_IEEE_FLOAT, row.outputBits, static_cast<DWORD>(outputRate));
-    EXPECT_EQ(chain.ConnectOutput(&outputType), S_OK);
-    EXPECT_EQ(chain.Start(), S_OK);
+    ASSERT_EQ(chain.ConnectOutput(&outputType), S_OK);
+    ASSERT_EQ(chain.Start(), S_OK);
 
     const std::vector<TIn> input = ResampleTest::Signal<TIn>();
     SendInBuffers(chain, input);
@@ -84,7 +86,6 @@ std::vector<double> RunAndCompare(const StreamCase& row)
     for (size_t i = 0; i < std::min(delivered.size(), expected.size()); ++i)
         differing += std::memcmp(&delivered[i], &expected[i], sizeof(double)) != 0 ? 1 : 0;
     EXPECT_EQ(differing, 0u);
-    return delivered;
 }
 
 class EndToEnd : public testing::TestWithParam<StreamCase> {};
@@ -157,13 +158,20 @@ TEST(EndToEndWithPreroll, MarksThePrerollAndStopsAtTheCountWithPrerollAndPostrol
     EXPECT_EQ(delivered, expected);
 }
 
-// The stream of a chain with its filter set up as given, as the sink records it.
+// The stream of a chain with its filter set up as given, as the sink records it; nothing is sent when
+// the set-up failed.
 std::vector<PrerollTest::OutputSample> Stream(ResampleTest::ResampleChain& chain)
 {
-    EXPECT_EQ(chain.filter->SetOutputSampleCount(kOutputSampleCount), S_OK);
-    EXPECT_EQ(chain.ConnectInput(), S_OK);
-    EXPECT_EQ(chain.ConnectOutput(), S_OK);
-    EXPECT_EQ(chain.Start(), S_OK);
+    HRESULT hr = chain.filter->SetOutputSampleCount(kOutputSampleCount);
+    if (hr == S_OK)
+        hr = chain.ConnectInput();
+    if (hr == S_OK)
+        hr = chain.ConnectOutput();
+    if (hr == S_OK)
+        hr = chain.Start();
+    EXPECT_EQ(hr, S_OK) << "setting up the chain";
+    if (hr != S_OK)
+        return {};
     const std::vector<short> input = ResampleTest::Signal<short>();
     SendInBuffers(chain, input);
     return chain.sink->Pin()->m_samples;

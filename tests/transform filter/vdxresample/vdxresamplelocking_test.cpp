@@ -1,7 +1,8 @@
-// The setters that ask the graph to reconnect the output do so holding the filter lock: in a graph of
-// the system's filter graph manager, an application thread calling them while another thread runs,
-// pauses and stops the streaming graph must never hang. A watchdog ends the test program with a
-// failure when the threads have not finished in time, instead of leaving the run to hang.
+// The filter's settings and the filter lock. A getter or setter called while another thread holds the
+// lock waits for it. The setters that ask the graph to reconnect the output do so holding the lock: in
+// a graph of the system's filter graph manager, an application thread calling them while another
+// thread runs, pauses and stops the streaming graph must never hang. A watchdog ends the test program
+// with a failure when a thread has not come back in time, instead of leaving the run to hang.
 #include "tests/support/comerrorstate.h"
 #include "tests/support/sampletype.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -26,18 +28,93 @@ constexpr DWORD kInputRate = 48000;
 constexpr int kStateCycles = 40;
 constexpr auto kWatchdogLimit = std::chrono::seconds(60);
 
-// Waits for done; past the limit it reports the hang and ends the process, whose threads cannot be
-// joined any more.
-void WatchOrEnd(std::mutex& mutex, std::condition_variable& changed, const bool& done, const char* what)
+// Waits until ready() (asked with the mutex held) holds, asking again at each notification and every
+// millisecond; past the limit it reports the hang and ends the process, whose threads cannot be joined
+// any more.
+template <class Ready>
+void WatchOrEnd(std::mutex& mutex, std::condition_variable& changed, Ready ready, const char* what)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    if (!changed.wait_for(lock, kWatchdogLimit, [&] { return done; })) {
-        std::printf("[  FAILED  ] %s did not finish within %lld s: a deadlock\n", what,
-                    static_cast<long long>(kWatchdogLimit.count()));
-        std::fflush(stdout);
-        TerminateProcess(GetCurrentProcess(), 3);
+    const auto limit = std::chrono::steady_clock::now() + kWatchdogLimit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= limit) {
+            std::printf("[  FAILED  ] %s did not finish within %lld s: a deadlock\n", what,
+                        static_cast<long long>(kWatchdogLimit.count()));
+            std::fflush(stdout);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+        changed.wait_for(lock, std::chrono::milliseconds(1));
     }
 }
+
+// The contention count of the lock's critical section, its one member: a thread that starts to wait
+// for a held section changes it, and nothing else does while the holder only holds it.
+LONG ContentionCount(CCritSec* lock)
+{
+    static_assert(std::is_standard_layout_v<CCritSec> && sizeof(CCritSec) == sizeof(CRITICAL_SECTION),
+                  "the lock is its critical section");
+    return *static_cast<volatile LONG*>(&reinterpret_cast<CRITICAL_SECTION*>(lock)->LockCount);
+}
+
+struct LockedCallCase
+{
+    const char* name;
+    HRESULT (*call)(IVDxResample* settings);
+};
+
+void PrintTo(const LockedCallCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SettingsUnderTheFilterLock : public testing::TestWithParam<LockedCallCase> {};
+
+TEST_P(SettingsUnderTheFilterLock, WaitWhileAnotherThreadHoldsIt)
+{
+    const ComRef<IVDxResample> settings = ResampleTest::CreateFilter();
+    ASSERT_TRUE(settings);
+    CCritSec* const filterLock = static_cast<CVDxResample*>(settings.Get())->FilterLock();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    HRESULT result = E_PENDING;
+
+    filterLock->Lock();
+    const LONG heldAlone = ContentionCount(filterLock);
+    std::thread caller([&] {
+        const HRESULT hr = GetParam().call(settings.Get());
+        std::lock_guard<std::mutex> lock(mutex);
+        result = hr;
+        done = true;
+        changed.notify_all();
+    });
+    // Until the call either waits for the lock or has come back without it.
+    bool returnedWhileHeld = false;
+    WatchOrEnd(mutex, changed, [&] {
+        returnedWhileHeld = done;
+        return done || ContentionCount(filterLock) != heldAlone;
+    }, GetParam().name);
+    filterLock->Unlock();
+    WatchOrEnd(mutex, changed, [&] { return done; }, GetParam().name);
+    caller.join();
+
+    EXPECT_FALSE(returnedWhileHeld) << "it came back while another thread held the filter lock";
+    EXPECT_EQ(result, S_OK);
+}
+
+#define LOCKED_GET(method, Type) \
+    LockedCallCase{ #method, [](IVDxResample* settings) { Type value{}; return settings->method(&value); } }
+#define LOCKED_SET(method, value) \
+    LockedCallCase{ #method, [](IVDxResample* settings) { return settings->method(value); } }
+
+INSTANTIATE_TEST_SUITE_P(Methods, SettingsUnderTheFilterLock, testing::Values(
+    LOCKED_GET(GetDecimationFactor, LONG), LOCKED_GET(GetInterpolationFactor, LONG),
+    LOCKED_GET(GetOutputSampleCount, LONG), LOCKED_GET(GetAttenuation, double), LOCKED_GET(GetPassband, double),
+    LOCKED_GET(GetMediaSampleReductFactor, ULONG), LOCKED_GET(GetMediaSampleCount, ULONG),
+    LOCKED_SET(SetDecimationFactor, 3), LOCKED_SET(SetInterpolationFactor, 2), LOCKED_SET(SetOutputSampleCount, 100),
+    LOCKED_SET(SetAttenuation, 60.0), LOCKED_SET(SetPassband, 0.8), LOCKED_SET(SetMediaSampleReductFactor, 4),
+    LOCKED_SET(SetMediaSampleCount, 2)),
+    [](const testing::TestParamInfo<LockedCallCase>& info) { return std::string(info.param.name); });
 
 struct SetterCase
 {
@@ -100,7 +177,7 @@ TEST_P(ReconnectingSettersInAGraph, NeverHangWithStreamingOrTheGraphsStateChange
         }
         changed.notify_all();
     });
-    WatchOrEnd(mutex, changed, done, GetParam().name);
+    WatchOrEnd(mutex, changed, [&] { return done; }, GetParam().name);
     joiner.join();
 
     EXPECT_EQ(failedStateChanges, 0);
