@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 using namespace PrerollTest;
@@ -120,6 +121,11 @@ const RateCase kRateCases[] = {
     // 1 / 1e-308 is still finite: a denormal with a period is a rate like any other.
     {"DoubleRateDenormalWithAPeriodAccepted", Kind::DoubleRate, 1e-308, true},
 };
+
+void PrintTo(const RateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PrerollInputRateTest : public ::testing::TestWithParam<RateCase>
 {
