@@ -595,6 +595,8 @@ double CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>
 // Output samples never disagree with their count: each pass appends at the count already written,
 // within the room the chunk has left; a short sample left when an end arrives is delivered before
 // the empty end sample. A failure between obtaining an output sample and delivering it releases it.
+// An input sample whose data length lies outside its buffer (negative, or beyond GetSize) is refused
+// with VFW_E_BUFFER_OVERFLOW before anything of it is read; the stream goes on with the next sample.
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::Receive(IMediaSample* pSampleIn)
