@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -67,13 +67,19 @@ struct HostileCase
     long length;
     Pointer pointer;
     HRESULT expected;
-    const wchar_t* description;   // the start of the reported text
+    const wchar_t* description;   // the start of the reported text; null: that of the length refusal
     int line;                      // 0: not compared
 };
 
 void PrintTo(const HostileCase& row, std::ostream* out)
 {
     *out << row.name;
+}
+
+std::wstring Outside(long length, long size)
+{
+    return L"The data length of the input sample (" + std::to_wstring(length) +
+           L" bytes) does not lie within its buffer (" + std::to_wstring(size) + L" bytes).";
 }
 
 class HostileInputSample : public testing::TestWithParam<HostileCase>
@@ -101,7 +107,8 @@ TEST_P(HostileInputSample, IsRefusedUnreadAndTheStreamGoesOnWithTheNextGoodSampl
     CHostileSample hostile(framework, stranger.data(), kInputBufferBytes);
     hostile.State(row.size, row.length, row.pointer);
     const HRESULT hr = static_cast<IMemInputPin*>(chain.filter->InputPin())->Receive(&hostile);
-    ResampleTest::ExpectReported(hr, row.expected, row.description, kReceive, row.line, kTemplateFile);
+    const std::wstring description = row.description != nullptr ? row.description : Outside(row.length, row.size);
+    ResampleTest::ExpectReported(hr, row.expected, description, kReceive, row.line, kTemplateFile);
 
     SendBlocks(chain, input, 2, blocks);
     const std::vector<double> expected = ResampleTest::Reference<short, float>(
@@ -109,12 +116,6 @@ TEST_P(HostileInputSample, IsRefusedUnreadAndTheStreamGoesOnWithTheNextGoodSampl
         chain.filter->PrerollRemainder(), kSmallOutputCount);
     ASSERT_EQ(expected.size(), static_cast<size_t>(kSmallOutputCount));
     EXPECT_EQ(Delivered(chain), expected);
-}
-
-std::wstring Outside(long length, long size)
-{
-    return L"The data length of the input sample (" + std::to_wstring(length) +
-           L" bytes) does not lie within its buffer (" + std::to_wstring(size) + L" bytes).";
 }
 
 const HostileCase kHostileCases[] = {
@@ -129,22 +130,7 @@ const HostileCase kHostileCases[] = {
     {"PointerFails", 64, 64, Pointer::Fails, CHostileSample::kPointerFailure, L"", 601},
 };
 
-// The length rows report the length and the size they were refused for.
-std::vector<HostileCase> HostileCases()
-{
-    static std::vector<std::wstring> texts;
-    std::vector<HostileCase> rows(std::begin(kHostileCases), std::end(kHostileCases));
-    texts.reserve(rows.size());
-    for (HostileCase& row : rows) {
-        if (row.description == nullptr) {
-            texts.push_back(Outside(row.length, row.size));
-            row.description = texts.back().c_str();
-        }
-    }
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, HostileInputSample, testing::ValuesIn(HostileCases()),
+INSTANTIATE_TEST_SUITE_P(Samples, HostileInputSample, testing::ValuesIn(kHostileCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // A downstream filter that stops the filter from inside its Receive (on the streaming thread) and
