@@ -118,8 +118,9 @@ public:
     virtual std::int64_t ClampOutputSampleCount(std::int64_t count);
 
     // Transform filter hooks.
-    // Mono wave audio or double-rate wave: PCM 16 bit, framework integers of 8, 16 or 32 bit, IEEE
-    // float of 32 or 64 bit: S_OK; anything else E_INVALIDARG.
+    // Mono wave audio or double-rate wave at a positive, finite rate with a finite sample period: PCM
+    // 16 bit, framework integers of 8, 16 or 32 bit, IEEE float of 32 or 64 bit: S_OK; anything else
+    // E_INVALIDARG.
     HRESULT CheckInputType(const CMediaType* pmtIn) override;
     // IEEE float 32/64 for wave audio and double-rate wave, framework wave float 32/64 for VDx wave;
     // a temporally compressed or any other type S_FALSE.
@@ -186,6 +187,9 @@ protected:
     static BYTE* GetSampleBuffer(IMediaSample* pSample);
     // Releases the pending output sample and forgets what was written into it.
     void DropPendingSample();
+    // Delivers the pending output sample, which is no longer pending from the call on, and returns the
+    // result of the delivery. The filter's reference is released only after the delivery has returned.
+    HRESULT DeliverPendingSample();
     // Stamps m_pSampleOut before its delivery: DirectShow flags and times first, then the framework
     // properties, the overrange mark and, when the pins' attachment codes differ, the scale.
     HRESULT SetMediaSamplePropOut(BOOL bNewTimeBase, BOOL bStreamEnd, BOOL bRecordStart, BOOL bRecordEnd,
@@ -408,6 +412,11 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
             return E_INVALIDARG;
         if (GetChannels(*pmtIn) > 1)
             return E_INVALIDARG;
+        // Every output time is an offset in sample periods: a rate that is not positive and finite, or
+        // one so small that its period is not finite, would stamp infinite, undefined or backward times.
+        const double rate = GetSamplesPerSec(*pmtIn);
+        if (!(rate > 0.0) || !std::isfinite(rate) || !std::isfinite(1.0 / rate))
+            return E_INVALIDARG;
         if (GetFormatTag(*pmtIn) == WAVE_FORMAT_PCM)
             return GetBitsPerSample(*pmtIn) == 16 ? S_OK : E_INVALIDARG;
         return CheckInputFormat(pmtIn);
@@ -586,6 +595,8 @@ double CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>
 // Output samples never disagree with their count: each pass appends at the count already written,
 // within the room the chunk has left; a short sample left when an end arrives is delivered before
 // the empty end sample. A failure between obtaining an output sample and delivering it releases it.
+// An input sample whose data length lies outside its buffer (negative, or beyond GetSize) is refused
+// with VFW_E_BUFFER_OVERFLOW before anything of it is read; the stream goes on with the next sample.
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::Receive(IMediaSample* pSampleIn)
@@ -609,7 +620,18 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
             m_tStart = 0;
         }
         const int inBytes = Vorlane::MediaType::GetBitsPerSample(m_pInput->CurrentMediaType()) / 8;
-        const int nIn = pSampleIn->GetActualDataLength() / inBytes;
+        const long length = pSampleIn->GetActualDataLength();
+        const long size = pSampleIn->GetSize();
+        // The transform reads the whole length: one beyond the buffer would have it read memory that is
+        // not the sample's. Refused with the code a sample gives for such a length itself.
+        if (length < 0 || length > size) {
+            CStringW text;
+            text.Format(L"The data length of the input sample (%ld bytes) does not lie within its buffer (%ld "
+                        L"bytes).",
+                        length, size);
+            VORL_THROW_CODE_MESSAGE(VFW_E_BUFFER_OVERFLOW, text.GetString());
+        }
+        const int nIn = length / inBytes;
         BYTE* pInBuffer = nullptr;
         VORL_CHECK_HR_AT_LINE(pSampleIn->GetPointer(&pInBuffer), kGetPointer);
         VORL_CHECK_POINTER_AT_LINE(pInBuffer, kPInBuffer);
@@ -739,9 +761,7 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
                     VORL_CHECK_HR_AT_LINE(m_pSampleOut->SetActualDataLength(
                                               static_cast<long>(m_outBytesPerSample * m_produced)),
                                           kDataLength);
-                    const HRESULT hr = m_pOutput->Deliver(m_pSampleOut);
-                    DropPendingSample();
-                    VORL_CHECK_HR_AT_LINE(hr, kDataDeliver);
+                    VORL_CHECK_HR_AT_LINE(DeliverPendingSample(), kDataDeliver);
                 }
             } catch (...) {
                 DropPendingSample();
@@ -765,12 +785,11 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
                                                             FALSE, FALSE, 0, scale, t, t, r, r, s, s),
                                       kEndSampleProps);
                 m_pSampleOut->SetActualDataLength(0);
-                hr = m_pOutput->Deliver(m_pSampleOut);
+                hr = DeliverPendingSample();
             } catch (...) {
                 DropPendingSample();
                 throw;
             }
-            DropPendingSample();
             m_bStatusMark = false;
             m_bDiscontinuity = false;
             m_bRecordEnd = FALSE;
@@ -893,6 +912,18 @@ void CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::
         m_pSampleOut = nullptr;
     }
     m_produced = 0;
+}
+
+template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
+HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::DeliverPendingSample()
+{
+    // A Stop from inside the receiver's Receive, on this thread, releases a pending sample: the one being
+    // delivered must not be pending then, or the receiver would go on with a sample already given back.
+    Vorlane::Held<IMediaSample> delivered;
+    delivered.p = m_pSampleOut;
+    m_pSampleOut = nullptr;
+    m_produced = 0;
+    return m_pOutput->Deliver(delivered.p);
 }
 
 // ---- Output sample properties --------------------------------------------------------------------------

@@ -15,6 +15,11 @@ STDMETHODIMP CRecordingPin::Receive(IMediaSample* pSample)
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK)
         return hr;
+    if (m_beforeReading) {
+        hr = m_beforeReading(pSample);
+        if (hr != S_OK)
+            return hr;
+    }
     OutputSample out;
     pSample->GetTime(&out.t0, &out.t1);
     out.preroll = pSample->IsPreroll() == S_OK;

@@ -6,6 +6,7 @@
 #include "tests/include/prerolltestfilter.h"
 #include "tests/vdxbaseclasses/frameworkfixture.h"
 
+#include <functional>
 #include <vector>
 
 namespace PrerollTest {
@@ -50,6 +51,9 @@ public:
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     std::vector<OutputSample> m_samples;
     HRESULT m_result = S_OK;   // returned after recording
+    // Called with each sample taken, before the pin reads it; any result but S_OK is returned at
+    // once, with the sample unread.
+    std::function<HRESULT(IMediaSample*)> m_beforeReading;
 };
 
 class CRecordingSink : public FrameworkTest::CTestFilter

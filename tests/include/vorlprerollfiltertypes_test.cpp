@@ -35,6 +35,7 @@ struct TypeCase
     WORD channels;
     HRESULT expected;
     bool output = false;   // checked as the output type
+    double rate = 48000.0;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; }
@@ -77,6 +78,9 @@ const TypeCase kOutputRows[] = {
     {"SignalKindRefused", Kind::Signal, WAVE_FORMAT_VDX_WAVE_FLOAT, 32, 1, S_FALSE, true},
     // Channels and rate are not looked at.
     {"TwoChannelsAccepted", Kind::WaveAudio, WAVE_FORMAT_IEEE_FLOAT, 32, 2, S_OK, true},
+    {"ZeroRateAccepted", Kind::WaveAudio, WAVE_FORMAT_IEEE_FLOAT, 32, 1, S_OK, true, 0.0},
+    {"NaNRateAccepted", Kind::DoubleRate, WAVE_FORMAT_IEEE_FLOAT, 64, 1, S_OK, true,
+     std::numeric_limits<double>::quiet_NaN()},
 };
 
 class PrerollTypeCheckTest : public ::testing::TestWithParam<TypeCase>
@@ -88,11 +92,63 @@ TEST_P(PrerollTypeCheckTest, AcceptsOnlyTheFormatsOfItsSide)
 {
     FrameworkTest::Owned<CPrerollTestFilter> filter;
     const TypeCase& c = GetParam();
-    CMediaType mt = MakeType(c.kind, c.tag, c.bits, c.channels);
+    CMediaType mt = MakeType(c.kind, c.tag, c.bits, c.channels, c.rate);
     EXPECT_EQ(c.output ? filter->CheckOutputType(&mt) : filter->CheckInputType(&mt), c.expected);
 }
 INSTANTIATE_TEST_SUITE_P(Input, PrerollTypeCheckTest, ::testing::ValuesIn(kInputCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Output, PrerollTypeCheckTest, ::testing::ValuesIn(kOutputRows), CaseName);
+
+// An input rate that gives no sample period, or none that runs forward, is refused wherever the input
+// type is checked: by the check itself, by QueryAccept and by a connection.
+struct RateCase
+{
+    const char* name;
+    Kind kind;
+    double rate;
+    bool accepted;
+};
+
+const RateCase kRateCases[] = {
+    {"WaveAudioAccepted", Kind::WaveAudio, 48000.0, true},
+    {"WaveAudioZeroRefused", Kind::WaveAudio, 0.0, false},
+    {"DoubleRateAccepted", Kind::DoubleRate, 48000.0, true},
+    {"DoubleRateFractionalAccepted", Kind::DoubleRate, 0.5, true},
+    {"DoubleRateZeroRefused", Kind::DoubleRate, 0.0, false},
+    {"DoubleRateNegativeZeroRefused", Kind::DoubleRate, -0.0, false},
+    {"DoubleRateNegativeRefused", Kind::DoubleRate, -48000.0, false},
+    {"DoubleRateNaNRefused", Kind::DoubleRate, std::numeric_limits<double>::quiet_NaN(), false},
+    {"DoubleRateInfinityRefused", Kind::DoubleRate, std::numeric_limits<double>::infinity(), false},
+    {"DoubleRateSmallestDenormalRefused", Kind::DoubleRate, std::numeric_limits<double>::denorm_min(), false},
+    // 1 / 1e-308 is still finite: a denormal with a period is a rate like any other.
+    {"DoubleRateDenormalWithAPeriodAccepted", Kind::DoubleRate, 1e-308, true},
+};
+
+void PrintTo(const RateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PrerollInputRateTest : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(PrerollInputRateTest, IsRefusedWithoutAFiniteForwardSamplePeriod)
+{
+    const RateCase& c = GetParam();
+    const CMediaType mt = MakeType(c.kind, WAVE_FORMAT_PCM, 16, 1, c.rate);
+    PrerollChain chain;
+    EXPECT_EQ(chain.filter->CheckInputType(&mt), c.accepted ? S_OK : E_INVALIDARG);
+    EXPECT_EQ(chain.filter->InputPin()->QueryAccept(&mt), c.accepted ? S_OK : S_FALSE);
+    const HRESULT connected = chain.source->Output(0)->Connect(chain.filter->InputPin(), &mt);
+    if (c.accepted) {
+        EXPECT_EQ(connected, S_OK);
+    } else {
+        EXPECT_TRUE(FAILED(connected)) << std::hex << connected;
+        EXPECT_FALSE(chain.filter->InputPin()->IsConnected());
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Rates, PrerollInputRateTest, ::testing::ValuesIn(kRateCases),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 TEST(PrerollOutputType, ATemporallyCompressedTypeIsRefusedFirst)
 {

@@ -15,6 +15,10 @@ namespace Exception {
 // Raises a CVorlException from an error code (an HRESULT or a Win32 code), with the given location.
 // The location is built before the exception, so a code read from GetLastError stays valid.
 [[noreturn]] void ThrowFromCode(long code, const char* function, const char* file, int line);
+// Raises a CVorlException with a failure code and a text of its own (not the code's system text),
+// with the given location as its source.
+[[noreturn]] void ThrowCodeWithMessage(long code, const wchar_t* message, const char* function, const char* file,
+                                       int line);
 // Reports an exception built from the code with the given location and returns the code.
 long ReportFromCode(long code, const char* function, const char* file, int line);
 // Reports a null-pointer check failure (without throwing) and returns E_VORL_ASSERTION.
@@ -63,6 +67,11 @@ long ReportNullPointer(const wchar_t* pointerText, const char* function, const c
     ::Vorlane::Exception::ThrowMessage((message), VORL_FUNCTION_NAME, __FILE__, (line))
 
 #define VORL_THROW(message) VORL_THROW_AT_LINE(message, __LINE__)
+
+// Throws a failure code that the caller explains: for a refusal whose code a peer acts on.
+#define VORL_THROW_CODE_MESSAGE(code, message)                                                               \
+    ::Vorlane::Exception::ThrowCodeWithMessage(static_cast<long>(code), (message), VORL_FUNCTION_NAME, __FILE__, \
+                                               __LINE__)
 
 #define VORL_CHECK_HR_AT_LINE(hr, line)                                                               \
     do {                                                                                              \

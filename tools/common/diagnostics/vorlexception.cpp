@@ -26,6 +26,10 @@ CVorlException::CVorlException(HRESULT code)
     SetFromCode(code, nullptr);
 }
 
+CVorlException::CVorlException(HRESULT code, const wchar_t* message) : m_hr(code), m_message(message)
+{
+}
+
 namespace {
 
 HRESULT CodeOfStringId(int stringId)
@@ -210,6 +214,12 @@ void ThrowFromCode(HRESULT code, const char* function, const char* file, int lin
 {
     const CStringW location = FormatSourceLocation(function, file, line);
     CVorlException(code).SetSource(location).Throw();
+}
+
+void ThrowCodeWithMessage(HRESULT code, const wchar_t* message, const char* function, const char* file, int line)
+{
+    const CStringW location = FormatSourceLocation(function, file, line);
+    CVorlException(code, message).SetSource(location).Throw();
 }
 
 HRESULT ReportFromCode(HRESULT code, const char* function, const char* file, int line)

@@ -36,6 +36,8 @@ public:
     // An HRESULT, or a Win32 error code (stored as 0x8007xxxx); 0 and 1 give the code 0.
     // A negative code takes the thread's COM error object when it belongs to that code.
     explicit CVorlException(HRESULT code);
+    // The code with the caller's text: neither the system's text nor the thread's error object.
+    CVorlException(HRESULT code, const wchar_t* message);
     // The text of a string resource, looked up in every loaded module (the id itself, unclamped);
     // the code is E_VORL_FAIL with the id clamped into 0x200..0xFFFF in its low word (0: E_VORL_FAIL).
     explicit CVorlException(int stringId);

@@ -3,6 +3,7 @@
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
+#include <vfwmsgs.h>
 
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,11 @@ const wchar_t* NextMessage(int& evaluations)
 void Throw(int& evaluations, int& line)
 {
     line = __LINE__; VORL_THROW(NextMessage(evaluations));
+}
+
+void ThrowCodeMessage(int& evaluations, int& line)
+{
+    line = __LINE__; VORL_THROW_CODE_MESSAGE(VFW_E_BUFFER_OVERFLOW, NextMessage(evaluations));
 }
 
 void AssertionWithFiveArguments(int& evaluations, int& line)
@@ -131,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConstructorCase{"MessageText", [] { return CVorlException(L"Unsupported state"); }, E_VORL_FAIL,
                         L"Unsupported state"},
+        // Neither the system's text for the code nor the thread's error object.
+        ConstructorCase{"CodeAndMessage", [] { return CVorlException(E_INVALIDARG, L"The rate is not positive."); },
+                        E_INVALIDARG, L"The rate is not positive."},
         ConstructorCase{"StdException",
                         [] { return CVorlException(std::runtime_error("bad numeric conversion: positive overflow")); },
                         E_VORL_FAIL, L"bad numeric conversion: positive overflow"},
@@ -426,6 +435,9 @@ INSTANTIATE_TEST_SUITE_P(
                   L"\nArg1: '++evaluations < 0'\nArg2: 'the count only grows'\nArg3: ''\nArg4: ''\nArg5: ''"},
         MacroCase{"VorlThrow", &RaiseSamples::Throw, E_VORL_FAIL, L"RaiseSamples::Throw", kThisFile,
                   L"Unsupported state", L""},
+        // The code's own system text is not looked up.
+        MacroCase{"VorlThrowCodeMessage", &RaiseSamples::ThrowCodeMessage, VFW_E_BUFFER_OVERFLOW,
+                  L"RaiseSamples::ThrowCodeMessage", kThisFile, L"Unsupported state", L""},
         MacroCase{"AssertionFailed", &RaiseSamples::AssertionWithFiveArguments, E_VORL_ASSERTION, L"Outer::Checked",
                   L"tools/x.cpp", L"a|b|c|d|e", L"\nArg1: 'a'\nArg2: 'b'\nArg3: 'c'\nArg4: 'd'\nArg5: 'e'"}),
     [](const ::testing::TestParamInfo<MacroCase>& info) { return std::string(info.param.name); });

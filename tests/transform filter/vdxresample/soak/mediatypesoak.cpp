@@ -1,6 +1,7 @@
 // Each case offers random types to the filter's pins: QueryAccept, ReceiveConnection from the
 // source pin, a whole connection through the source's Connect (ConnectDirect's road), then the same
-// for the output; a connected pair may stream a little. Every call must give an HRESULT.
+// for the output; a connected pair may stream a little. Every call must give an HRESULT. Some cases
+// first offer an input type with a rate that has no finite forward period, which must be refused.
 #include "tests/transform filter/vdxresample/soak/randomtypes.h"
 #include "tests/transform filter/vdxresample/soak/soakchain.h"
 #include "tests/transform filter/vdxresample/soak/soaktargets.h"
@@ -53,6 +54,17 @@ void RunMediaTypeTarget(Runner& runner)
             Guarded(runner, "SetDecimationFactor", [&] { return chain.filter->SetDecimationFactor(2 + rng.Below(20)); });
             Guarded(runner, "SetInterpolationFactor",
                     [&] { return chain.filter->SetInterpolationFactor(2 + rng.Below(20)); });
+        }
+        if (rng.Chance(0.1)) {
+            // A rate without a finite forward period: refused, whatever else the type gets right.
+            CMediaType badRate;
+            BadRateInputType(rng, &badRate);
+            const HRESULT accepted = Guarded(runner, "input QueryAccept", [&] { return input->QueryAccept(&badRate); });
+            const HRESULT connected = Guarded(runner, "Connect to the input", [&] { return sourcePin->Connect(input, &badRate); });
+            if (accepted != S_FALSE || SUCCEEDED(connected))
+                runner.Fail("bad-rate-accepted", "QueryAccept gave " + Hex(accepted) + ", the connection " + Hex(connected));
+            if (SUCCEEDED(connected))
+                DisconnectAll(chain);
         }
         CMediaType type;
         RandomMediaType(rng, &type);

@@ -1,6 +1,7 @@
 #include "tests/transform filter/vdxresample/soak/randomtypes.h"
 
 #include "include/vdxmediatypes.h"
+#include "tests/support/sampletype.h"
 
 #include <cstring>
 #include <limits>
@@ -114,6 +115,18 @@ void RandomMediaType(Rng& rng, CMediaType* pmt)
     }
     if (!block.empty())
         pmt->SetFormat(block.data(), static_cast<ULONG>(block.size()));
+}
+
+void BadRateInputType(Rng& rng, CMediaType* pmt)
+{
+    static const double rates[] = { 0.0, -0.0, -48000.0, -1e-300, std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::denorm_min(), 1e-320 };
+    if (rng.Chance(0.2)) {
+        TestSupport::MakeWaveType(pmt, WAVE_FORMAT_PCM, 16, 0);
+        return;
+    }
+    TestSupport::MakeSampleType(pmt, TestSupport::SampleKind::DoubleRate, WAVE_FORMAT_PCM, 16, rng.Pick(rates));
 }
 
 } // namespace Soak

@@ -11,4 +11,9 @@ namespace Soak {
 // A type whose format block is exactly cbFormat bytes long (or none).
 void RandomMediaType(Rng& rng, CMediaType* pmt);
 
+// An input type the filter takes but for its rate, which gives no finite forward sample period:
+// wave audio at 0 Hz, or the double-rate kind at a rate that is not positive, not finite or so small
+// that its period is not finite.
+void BadRateInputType(Rng& rng, CMediaType* pmt);
+
 } // namespace Soak

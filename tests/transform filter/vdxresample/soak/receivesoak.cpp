@@ -1,8 +1,11 @@
 // Each case streams a random sequence into a started filter: framework samples with random
 // properties, flags, stream ids, times and sizes from 0 to the buffer size, and plain samples that
 // have no framework properties; between them ends of stream, flushes, new segments, downstream
-// refusals and preroll requests. Every call must give an HRESULT; the filter stays usable.
+// refusals and preroll requests, and samples of an upstream filter's own whose length, size or
+// pointer break the rules, which must be refused. Every call must give an HRESULT; the filter stays
+// usable.
 #include "tests/support/sampletype.h"
+#include "tests/transform filter/vdxresample/hostilesample.h"
 #include "tests/transform filter/vdxresample/soak/soakchain.h"
 #include "tests/transform filter/vdxresample/soak/soaktargets.h"
 
@@ -10,6 +13,7 @@
 #include "vdxbaseclasses/vorltransformoutputpin.h"
 
 #include <limits>
+#include <string>
 
 namespace Soak {
 namespace {
@@ -70,6 +74,59 @@ void Stamp(Rng& rng, IMediaSample* sample)
     }
 }
 
+// What a sample of an upstream filter's own states against its 64-byte buffer, and the refusal due.
+struct HostileKind
+{
+    long size;
+    long length;
+    ResampleTest::CHostileSample::Pointer pointer;
+    HRESULT expected;
+};
+constexpr long kBuffer = ResampleTest::kInputBufferBytes;
+using HostilePointer = ResampleTest::CHostileSample::Pointer;
+constexpr HostileKind kHostileKinds[] = {
+    { kBuffer, kBuffer + 2, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
+    { kBuffer, 1 << 20, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
+    { kBuffer, std::numeric_limits<long>::max(), HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
+    { kBuffer, -1, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
+    { kBuffer, std::numeric_limits<long>::min(), HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
+    { 0, kBuffer, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
+    { -1, kBuffer, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
+    { kBuffer, kBuffer, HostilePointer::Null, E_VORL_ASSERTION },
+    { kBuffer, kBuffer, HostilePointer::Fails, ResampleTest::CHostileSample::kPointerFailure },
+};
+
+// A sample of the test's own with a stated length, size or pointer that breaks the rules: it must be
+// refused with its code, unread (a read past its buffer ends the program).
+void SendHostile(Runner& runner, ResampleTest::ResampleChain& chain)
+{
+    Rng& rng = runner.Random();
+    IMediaSample* framework = nullptr;
+    if (FAILED(chain.source->Output(0)->GetDeliveryBuffer(&framework, nullptr, nullptr, 0))) {
+        runner.Fail("hresult", "no framework sample for a hostile one");
+        return;
+    }
+    BYTE data[kBuffer];
+    for (BYTE& b : data)
+        b = static_cast<BYTE>(rng.Next());
+    ResampleTest::CHostileSample hostile(framework, data, kBuffer);
+    HostileKind kind = rng.Pick(kHostileKinds);
+    if (rng.Chance(0.3)) {
+        // Any length beyond any size the buffer could have.
+        kind.size = static_cast<long>(rng.Below(kBuffer + 1));
+        kind.length = kind.size + 1 + static_cast<long>(rng.Below(std::numeric_limits<long>::max() - kind.size));
+        kind.pointer = HostilePointer::Valid;
+        kind.expected = VFW_E_BUFFER_OVERFLOW;
+    }
+    hostile.State(kind.size, kind.length, kind.pointer);
+    IMemInputPin* const input = chain.filter->InputPin();
+    const HRESULT hr = Guarded(runner, "Receive of a hostile sample", [&] { return input->Receive(&hostile); });
+    if (hr != kind.expected)
+        runner.Fail("hostile-sample-taken", "size " + std::to_string(kind.size) + ", length " +
+                                                std::to_string(kind.length) + ": " + Hex(hr) + " instead of " +
+                                                Hex(kind.expected));
+}
+
 // The platform's own allocator: its samples have no framework properties.
 class PlainSamples
 {
@@ -126,7 +183,7 @@ void RunReceiveTarget(Runner& runner)
             continue;
         }
         for (unsigned n = 1 + rng.Below(16); n > 0; --n) {
-            switch (rng.Below(12)) {
+            switch (rng.Below(13)) {
             case 0:
                 Guarded(runner, "EndOfStream", [&] { return input->EndOfStream(); });
                 break;
@@ -142,6 +199,9 @@ void RunReceiveTarget(Runner& runner)
                 break;
             case 4:
                 chain.sink->Pin()->m_result = rng.Pick({ S_OK, S_FALSE, E_FAIL, VFW_E_WRONG_STATE });
+                break;
+            case 5:
+                SendHostile(runner, chain);
                 break;
             default: {
                 IMediaSample* sample = nullptr;
