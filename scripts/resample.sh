@@ -32,7 +32,8 @@ if [ -n "$input" ] && [ -e "$input" ]; then
     identity=$(stat -L -c %d:%i -- "$input")
     for name in output.wav output.wav.part input.png output.png; do
         if [ -e "$dir/$name" ] && [ "$(stat -L -c %d:%i -- "$dir/$name")" = "$identity" ]; then
-            echo "resample: the input '$input' is the file '$dir/$name' that this run replaces: choose another --dir" >&2
+            echo "resample: the input '$input' is the file '$dir/$name' that this run replaces:" \
+                "choose another --dir" >&2
             exit 1
         fi
     done

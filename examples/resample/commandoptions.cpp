@@ -59,7 +59,9 @@ const OptionRow kOptions[] = {
      [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.decimation = ParseInteger(option, v); }},
     {L"--interpolation", L"L", L"interpolation factor (147): output rate = input rate x L / M, with\n"
                                L"L and M whole numbers from 1 up and L / M not 1", false,
-     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.interpolation = ParseInteger(option, v); }},
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) {
+         o.interpolation = ParseInteger(option, v);
+     }},
     {L"--attenuation", L"DB", L"stop-band attenuation (the filter's default: 80)", false,
      [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.attenuation = ParseNumber(option, v); }},
     {L"--passband", L"F", L"passband edge, fraction of the usable band (the filter's default: 0.9)", false,
@@ -82,7 +84,9 @@ const OptionRow kOptions[] = {
          o.preroll = static_cast<unsigned long>(preroll);
      }},
     {L"--overrange", L"PERCENT", L"overrange level (the filter's default: 110, which checks nothing)", false,
-     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.overrangeLevel = ParseNumber(option, v); }},
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) {
+         o.overrangeLevel = ParseNumber(option, v);
+     }},
 };
 
 const OptionRow* FindOption(const std::wstring& name)
@@ -118,9 +122,10 @@ CommandOptions ParseCommandLine(int argc, wchar_t** argv)
 
 std::wstring UsageText()
 {
-    std::wstring text = L"usage: scripts/resample.sh [options]\n"
-                        L"Resamples one signal through the Vorlane Resample filter (VDxResample.dll) in a DirectShow graph:\n"
-                        L"a source that reads the signal, the filter, a sink that writes the output as a WAV file.\n";
+    std::wstring text =
+        L"usage: scripts/resample.sh [options]\n"
+        L"Resamples one signal through the Vorlane Resample filter (VDxResample.dll) in a DirectShow graph:\n"
+        L"a source that reads the signal, the filter, a sink that writes the output as a WAV file.\n";
     constexpr size_t kHelpColumn = 24;
     for (const OptionRow& row : kOptions) {
         if (row.givenByScript)

@@ -98,9 +98,9 @@ void CheckOutputFits(const ResampleRun& run)
     const uint64_t samples = run.signalOutputSamples + 2ull * run.outputPreroll;
     const uint64_t bytes = samples * run.outputFormat.nBlockAlign;
     if (bytes > kWavMaxDataBytes)
-        Fail(L"the output would take " + std::to_wstring(bytes) + L" bytes (" + std::to_wstring(samples) + L" samples of " +
-             DescribeFormat(run.outputFormat) + L"), more than the " + std::to_wstring(kWavMaxDataBytes) +
-             L" bytes of samples a WAV file can hold");
+        Fail(L"the output would take " + std::to_wstring(bytes) + L" bytes (" + std::to_wstring(samples) +
+             L" samples of " + DescribeFormat(run.outputFormat) + L"), more than the " +
+             std::to_wstring(kWavMaxDataBytes) + L" bytes of samples a WAV file can hold");
 }
 
 void ConnectInput(IGraphBuilder* pGraph, IPin* pSourceOut, IPin* pFilterIn, const CMediaType& type,
