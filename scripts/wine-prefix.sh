@@ -8,6 +8,7 @@ build=$(realpath -m "${BUILD_DIR:-$root/build}")
 source "$root/scripts/wine-env.sh"
 
 [ -f "$WINEPREFIX/.prepared" ] && exit 0
+echo "wine      making the prefix $WINEPREFIX (about 10 s)"
 mkdir -p "$WINEPREFIX"
 timeout 300 wineboot --init >/dev/null 2>&1
 # set_value KEY NAME TYPE DATA SHOWN: writes the value, then finds SHOWN in what reg query prints of it.

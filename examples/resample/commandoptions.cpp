@@ -2,6 +2,7 @@
 
 #include "examples/resample/commanderror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cwchar>
@@ -30,6 +31,73 @@ long ParseInteger(const std::wstring& option, const wchar_t* text)
     return static_cast<long>(value);
 }
 
+// One option of the command line: how --help shows it and what its value sets.
+struct OptionRow
+{
+    const wchar_t* name;
+    const wchar_t* valueName;
+    const wchar_t* help;   // continued on further lines after '\n'
+    bool givenByScript;    // chosen by scripts/resample.sh from its --dir, so not offered by --help
+    void (*set)(CommandOptions& options, const std::wstring& option, const wchar_t* value);
+};
+
+const OptionRow kOptions[] = {
+    {L"--input", L"FILE", L"mono WAV file (16-bit PCM or 32-bit float); default: a 48 kHz chirp\n"
+                          L"from 20 Hz to 23.9 kHz plus a 1 kHz tone", false,
+     [](CommandOptions& o, const std::wstring&, const wchar_t* v) { o.inputPath = v; }},
+    {L"--seconds", L"S", L"length of the default signal (4)", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) {
+         o.seconds = ParseNumber(option, v);
+         if (!(o.seconds > 0.0 && o.seconds <= 3600.0))
+             Fail(L"--seconds must lie above 0 and at most 3600");
+     }},
+    {L"--write-input", L"FILE", L"also write the default signal to FILE", true,
+     [](CommandOptions& o, const std::wstring&, const wchar_t* v) { o.inputCopyPath = v; }},
+    {L"--output", L"FILE", L"output WAV file, 32- or 64-bit float as the filter delivers (output.wav)", true,
+     [](CommandOptions& o, const std::wstring&, const wchar_t* v) { o.outputPath = v; }},
+    {L"--decimation", L"M", L"decimation factor (160)", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.decimation = ParseInteger(option, v); }},
+    {L"--interpolation", L"L", L"interpolation factor (147): output rate = input rate x L / M, with\n"
+                               L"L and M whole numbers from 1 up and L / M not 1", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) {
+         o.interpolation = ParseInteger(option, v);
+     }},
+    {L"--attenuation", L"DB", L"stop-band attenuation (the filter's default: 80)", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.attenuation = ParseNumber(option, v); }},
+    {L"--passband", L"F", L"passband edge, fraction of the usable band (the filter's default: 0.9)", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.passband = ParseNumber(option, v); }},
+    {L"--output-type", L"T", L"float or double (default: the filter's first offer)", false,
+     [](CommandOptions& o, const std::wstring&, const wchar_t* v) {
+         const std::wstring type = v;
+         if (type != L"float" && type != L"double")
+             Fail(L"--output-type is float or double, not '" + type + L"'");
+         o.outputBits = type == L"float" ? 32 : 64;
+     }},
+    {L"--count", L"N", L"output samples besides preroll and postroll (default: from the length)", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) { o.outputCount = ParseInteger(option, v); }},
+    {L"--preroll", L"N", L"preroll the sink asks for, in output samples, delivered before and\n"
+                         L"after the signal (0)", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) {
+         const long preroll = ParseInteger(option, v);
+         if (preroll < 0)
+             Fail(L"--preroll needs a count of 0 or more");
+         o.preroll = static_cast<unsigned long>(preroll);
+     }},
+    {L"--overrange", L"PERCENT", L"overrange level (the filter's default: 110, which checks nothing)", false,
+     [](CommandOptions& o, const std::wstring& option, const wchar_t* v) {
+         o.overrangeLevel = ParseNumber(option, v);
+     }},
+};
+
+const OptionRow* FindOption(const std::wstring& name)
+{
+    for (const OptionRow& row : kOptions) {
+        if (name == row.name)
+            return &row;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CommandOptions ParseCommandLine(int argc, wchar_t** argv)
@@ -41,66 +109,37 @@ CommandOptions ParseCommandLine(int argc, wchar_t** argv)
             options.help = true;
             continue;
         }
+        const OptionRow* row = FindOption(option);
+        if (row == nullptr)
+            Fail(option.rfind(L"-", 0) == 0 ? L"unknown option '" + option + L"' (--help lists them)"
+                                            : L"unknown argument '" + option + L"'");
         if (i + 1 >= argc)
-            Fail(option.rfind(L"--", 0) == 0 ? option + L" needs a value" : L"unknown argument '" + option + L"'");
-        const wchar_t* value = argv[++i];
-        if (option == L"--input")
-            options.inputPath = value;
-        else if (option == L"--output")
-            options.outputPath = value;
-        else if (option == L"--write-input")
-            options.inputCopyPath = value;
-        else if (option == L"--seconds") {
-            options.seconds = ParseNumber(option, value);
-            if (!(options.seconds > 0.0 && options.seconds <= 3600.0))
-                Fail(L"--seconds must lie above 0 and at most 3600");
-        } else if (option == L"--decimation")
-            options.decimation = ParseInteger(option, value);
-        else if (option == L"--interpolation")
-            options.interpolation = ParseInteger(option, value);
-        else if (option == L"--attenuation")
-            options.attenuation = ParseNumber(option, value);
-        else if (option == L"--passband")
-            options.passband = ParseNumber(option, value);
-        else if (option == L"--output-type") {
-            const std::wstring type = value;
-            if (type != L"float" && type != L"double")
-                Fail(L"--output-type is float or double, not '" + type + L"'");
-            options.outputBits = type == L"float" ? 32 : 64;
-        } else if (option == L"--count")
-            options.outputCount = ParseInteger(option, value);
-        else if (option == L"--preroll") {
-            const long preroll = ParseInteger(option, value);
-            if (preroll < 0)
-                Fail(L"--preroll needs a count of 0 or more");
-            options.preroll = static_cast<unsigned long>(preroll);
-        } else if (option == L"--overrange")
-            options.overrangeLevel = ParseNumber(option, value);
-        else
-            Fail(L"unknown option '" + option + L"' (--help lists them)");
+            Fail(option + L" needs a value");
+        row->set(options, option, argv[++i]);
     }
     return options;
 }
 
-const wchar_t* UsageText()
+std::wstring UsageText()
 {
-    return L"usage: resample [options]\n"
-           L"Resamples one signal through the Vorlane Resample filter (VDxResample.dll) in a DirectShow graph:\n"
-           L"a source that reads the signal, the filter, a sink that writes the output as a WAV file.\n"
-           L"  --input FILE          mono WAV file (16-bit PCM or 32-bit float); default: a 48 kHz chirp\n"
-           L"                        from 20 Hz to 23.9 kHz plus a 1 kHz tone\n"
-           L"  --seconds S           length of the default signal (4)\n"
-           L"  --write-input FILE    also write the default signal to FILE\n"
-           L"  --output FILE         output WAV file, 32- or 64-bit float as the filter delivers (output.wav)\n"
-           L"  --decimation M        decimation factor (160)\n"
-           L"  --interpolation L     interpolation factor (147): output rate = input rate x L / M\n"
-           L"  --attenuation DB      stop-band attenuation (the filter's default: 80)\n"
-           L"  --passband F          passband edge, fraction of the usable band (the filter's default: 0.9)\n"
-           L"  --output-type T       float or double (default: the filter's first offer)\n"
-           L"  --count N             output samples besides preroll and postroll (default: from the length)\n"
-           L"  --preroll N           preroll the sink asks for, in output samples, delivered before and\n"
-           L"                        after the signal (0)\n"
-           L"  --overrange PERCENT   overrange level (the filter's default: 110, which checks nothing)\n";
+    std::wstring text =
+        L"usage: scripts/resample.sh [options]\n"
+        L"Resamples one signal through the Vorlane Resample filter (VDxResample.dll) in a DirectShow graph:\n"
+        L"a source that reads the signal, the filter, a sink that writes the output as a WAV file.\n";
+    constexpr size_t kHelpColumn = 24;
+    for (const OptionRow& row : kOptions) {
+        if (row.givenByScript)
+            continue;
+        std::wstring line = std::wstring(L"  ") + row.name + L" " + row.valueName;
+        line.resize(std::max(kHelpColumn, line.size() + 1), L' ');
+        for (const wchar_t* help = row.help; *help != L'\0'; ++help) {
+            line.push_back(*help);
+            if (*help == L'\n')
+                line.append(kHelpColumn, L' ');
+        }
+        text += line + L"\n";
+    }
+    return text;
 }
 
 } // namespace ResampleCommand

@@ -51,6 +51,11 @@ int Run(const CommandOptions& options)
         format = file->Format();
         samples = file->SampleCount();
         inputName = options.inputPath;
+        if (file->EndsEarly())
+            std::fwprintf(stderr, L"resample: warning: '%ls' ends early: its header announces %llu bytes of samples, "
+                                  L"the file holds %llu samples, which are resampled\n",
+                          options.inputPath.c_str(), static_cast<unsigned long long>(file->AnnouncedDataBytes()),
+                          static_cast<unsigned long long>(samples));
     } else {
         defaultSignal = MakeDefaultSignal(options.seconds);
         format = MakeMonoFormat(WAVE_FORMAT_IEEE_FLOAT, 32, DefaultSignal::kRate);
@@ -83,7 +88,7 @@ int wmain(int argc, wchar_t** argv)
     try {
         const CommandOptions options = ParseCommandLine(argc, argv);
         if (options.help) {
-            std::fwprintf(stdout, L"%ls", UsageText());
+            std::fwprintf(stdout, L"%ls", UsageText().c_str());
             status = 0;
         } else {
             status = Run(options);

@@ -1,6 +1,7 @@
 #include "examples/resample/resamplegraph.h"
 
 #include "examples/resample/commanderror.h"
+#include "examples/resample/filterfactors.h"
 #include "examples/resample/signalsource.h"
 #include "transform filter/vdxresample/ivdxresample.h"
 #include "vdxbaseclasses/vorlinputpin.h"
@@ -9,6 +10,7 @@
 
 #include <atlbase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -61,9 +63,11 @@ CComPtr<IBaseFilter> CreateResampleFilter()
 // Sets the filter up from the options and reads back what it holds.
 void ConfigureFilter(IVDxResample* pResample, const CommandOptions& options, uint64_t inputSamples, ResampleRun& run)
 {
-    Apply(pResample->SetDecimationFactor(options.decimation), L"--decimation", std::to_wstring(options.decimation));
-    Apply(pResample->SetInterpolationFactor(options.interpolation), L"--interpolation",
-          std::to_wstring(options.interpolation));
+    // The decimation factor first: the filter drops an interpolation factor set before it.
+    const FilterFactors factors = FactorsForFilter(options.interpolation, options.decimation);
+    Apply(pResample->SetDecimationFactor(factors.decimation), L"--decimation", std::to_wstring(factors.decimation));
+    Apply(pResample->SetInterpolationFactor(factors.interpolation), L"--interpolation",
+          std::to_wstring(factors.interpolation));
     if (options.attenuation)
         Apply(pResample->SetAttenuation(*options.attenuation), L"--attenuation", Number(*options.attenuation));
     if (options.passband)
@@ -75,20 +79,28 @@ void ConfigureFilter(IVDxResample* pResample, const CommandOptions& options, uin
     pResample->GetAttenuation(&run.attenuation);
     pResample->GetPassband(&run.passband);
     pResample->GetOverrangeLevel(&run.overrangeLevel);
-    // A new filter delivers only preroll and postroll: the count is the signal's length at the new
-    // rate, rounded as the filter rounds the length it expects.
-    long count = 0;
-    if (options.outputCount) {
-        count = *options.outputCount;
-    } else if (run.decimation > 0) {
-        const double factor = static_cast<double>(run.decimation) / static_cast<double>(run.interpolation);
-        const double expected = std::trunc(static_cast<double>(inputSamples) / factor + 0.5);
-        if (expected > 2147483647.0)
-            Fail(L"the signal is too long: its output would exceed 2147483647 samples");
-        count = static_cast<long>(expected);
-    }
+    // The signal's length at the new rate, rounded as the filter rounds the length it expects. A new
+    // filter delivers only preroll and postroll: that length is the count unless one is given, and
+    // the filter delivers no more than that length of signal whatever the count.
+    const double factor = static_cast<double>(run.decimation) / static_cast<double>(run.interpolation);
+    const double expected = std::trunc(static_cast<double>(inputSamples) / factor + 0.5);
+    if (!options.outputCount && expected > 2147483647.0)
+        Fail(L"the signal is too long: its output would exceed 2147483647 samples");
+    const long count = options.outputCount ? *options.outputCount : static_cast<long>(expected);
     Apply(pResample->SetOutputSampleCount(count), L"--count", std::to_wstring(count));
     run.outputCount = count;
+    run.signalOutputSamples = std::min<uint64_t>(static_cast<uint64_t>(count), static_cast<uint64_t>(expected));
+}
+
+// The whole output goes into one WAV file: what it cannot hold is refused before anything streams.
+void CheckOutputFits(const ResampleRun& run)
+{
+    const uint64_t samples = run.signalOutputSamples + 2ull * run.outputPreroll;
+    const uint64_t bytes = samples * run.outputFormat.nBlockAlign;
+    if (bytes > kWavMaxDataBytes)
+        Fail(L"the output would take " + std::to_wstring(bytes) + L" bytes (" + std::to_wstring(samples) +
+             L" samples of " + DescribeFormat(run.outputFormat) + L"), more than the " +
+             std::to_wstring(kWavMaxDataBytes) + L" bytes of samples a WAV file can hold");
 }
 
 void ConnectInput(IGraphBuilder* pGraph, IPin* pSourceOut, IPin* pFilterIn, const CMediaType& type,
@@ -204,6 +216,7 @@ ResampleRun RunResampleGraph(const CommandOptions& options, const WAVEFORMATEX& 
     if (FAILED(hr))
         FailCom(L"--preroll " + std::to_wstring(options.preroll) + L": the request failed", hr);
     run.inputPreroll = pSource->PrerollAsked();
+    CheckOutputFits(run);
 
     WavWriter writer(options.outputPath, run.outputFormat);
     pSink->SetWriter(&writer, FullScaleFactor(inputFormat));
@@ -228,6 +241,8 @@ ResampleRun RunResampleGraph(const CommandOptions& options, const WAVEFORMATEX& 
     }
     run.seconds = SecondsSince(start);
     control->Stop();
+    run.inputSamplesSent = pSource->SignalSamplesSent() + pSource->PrerollSamplesSent();
+    run.inputPrerollSamplesSent = pSource->PrerollSamplesSent();
     run.delivered = pSink->Counts();
     if (pSink->WriteFailed())
         Fail(L"cannot write '" + options.outputPath + L"' (disk full?)");

@@ -23,9 +23,12 @@ struct ResampleRun
     double attenuation = 0.0;
     double passband = 0.0;
     double overrangeLevel = 0.0;
-    long outputCount = 0;          // output samples besides preroll and postroll
+    long outputCount = 0;          // output samples besides preroll and postroll, as set
+    uint64_t signalOutputSamples = 0;  // of them, those the signal gives
     DWORD outputPreroll = 0;       // asked by the sink
     DWORD inputPreroll = 0;        // asked of the source by the filter
+    uint64_t inputSamplesSent = 0;         // all the filter took, preroll included
+    uint64_t inputPrerollSamplesSent = 0;  // of them, the zeros before and after the signal
     SinkCounts delivered;
     double seconds = 0.0;          // from Run to the end of the stream
 };

@@ -132,8 +132,8 @@ HRESULT CSignalSourcePin::SendBlock(uint64_t first, long count, bool signal, boo
     pProps->Release();
     hr = Deliver(pSample);
     pSample->Release();
-    if (hr == S_OK && signal)
-        m_pSource->CountSignalSent(static_cast<uint64_t>(count));
+    if (hr == S_OK)
+        m_pSource->CountSent(static_cast<uint64_t>(count), signal);
     return hr;
 }
 

@@ -37,8 +37,9 @@ public:
     double Rate() const { return m_rate; }
     // The input preroll asked of the source, in samples (sent before and after the signal).
     DWORD PrerollAsked() const { return m_preroll; }
-    // Signal samples sent so far.
+    // Signal samples sent so far, and preroll samples (the zeros before and after the signal).
     uint64_t SignalSamplesSent() const { return m_signalSent; }
+    uint64_t PrerollSamplesSent() const { return m_prerollSent; }
     uint64_t SignalSampleCount() const { return m_sampleCount; }
     // S_OK, or the failure that ended the stream early, with its text.
     HRESULT StreamResult() const { return m_streamResult; }
@@ -46,7 +47,7 @@ public:
 
     // For the pin's streaming thread.
     SampleReader& Reader() { return m_reader; }
-    void CountSignalSent(uint64_t count) { m_signalSent += count; }
+    void CountSent(uint64_t count, bool signal) { (signal ? m_signalSent : m_prerollSent) += count; }
     void EndStream(HRESULT hr, const std::wstring& error);
 
 private:
@@ -56,6 +57,7 @@ private:
     SampleReader& m_reader;
     std::atomic<DWORD> m_preroll{0};
     std::atomic<uint64_t> m_signalSent{0};
+    std::atomic<uint64_t> m_prerollSent{0};
     std::atomic<HRESULT> m_streamResult{S_OK};
     mutable CCritSec m_errorLock;
     std::wstring m_streamError;

@@ -34,7 +34,8 @@ std::wstring FormatSummary(const ResampleRun& run, const std::wstring& inputName
                    static_cast<unsigned long long>(run.inputSamples), static_cast<double>(run.inputSamples) / inRate);
     text += Format(L"filter    Vorlane Resample: x %ld/%ld (%.10g Hz to %.10g Hz), attenuation %g dB, passband %g,\n",
                    run.interpolation, run.decimation, inRate, outRate, run.attenuation, run.passband);
-    text += Format(L"          %ld taps per branch, %ld branches\n", 2 * halfLength, run.interpolation);
+    text += Format(L"          %ld taps per branch, %ld branch%ls\n", 2 * halfLength, run.interpolation,
+                   run.interpolation == 1 ? L"" : L"es");
     text += Format(L"output    %.10g Hz, %ls, %llu samples: %llu signal (count set: %ld) and %llu preroll\n", outRate,
                    DescribeFormat(run.outputFormat).c_str(), static_cast<unsigned long long>(run.delivered.samples),
                    static_cast<unsigned long long>(mainSamples), run.outputCount,
@@ -51,9 +52,12 @@ std::wstring FormatSummary(const ResampleRun& run, const std::wstring& inputName
                    static_cast<unsigned long long>(run.delivered.overrangeBuffers),
                    static_cast<unsigned long long>(run.delivered.buffers), run.overrangeLevel,
                    run.overrangeLevel > 100.0 ? L": above 100, nothing is checked" : L"");
-    const double throughput = run.seconds > 0.0 ? static_cast<double>(run.inputSamples) / run.seconds : 0.0;
-    text += Format(L"time      %.3f s: %.2f million input samples per second, %.0f times real time\n", run.seconds,
-                   throughput / 1e6, throughput / inRate);
+    // Every sample the filter took costs its time, the zeros of the preroll as much as the signal.
+    const double throughput = run.seconds > 0.0 ? static_cast<double>(run.inputSamplesSent) / run.seconds : 0.0;
+    text += Format(L"time      %.3f s: %.2f million input samples per second (%llu samples, %llu of them preroll),\n"
+                   L"          %.0f times real time\n",
+                   run.seconds, throughput / 1e6, static_cast<unsigned long long>(run.inputSamplesSent),
+                   static_cast<unsigned long long>(run.inputPrerollSamplesSent), throughput / inRate);
     text += L"written   " + outputPath + L"\n";
     return text;
 }

@@ -42,6 +42,26 @@ WAVEFORMATEX PlainFormat(const BYTE* pFormat, uint32_t size)
     return format;
 }
 
+// The fields a reader divides by, or a filter takes as the stream's shape, refused with their name:
+// a connection that fails on them cannot say why.
+void CheckFormat(const std::wstring& path, const WAVEFORMATEX& format)
+{
+    const std::wstring file = L"'" + path + L"' has ";
+    if (format.nChannels == 0)
+        Fail(file + L"0 channels in its format chunk");
+    if (format.nSamplesPerSec == 0)
+        Fail(file + L"a sample rate of 0 in its format chunk");
+    if (format.nBlockAlign == 0)
+        Fail(file + L"a block align of 0 in its format chunk");
+    if (format.wFormatTag != WAVE_FORMAT_PCM && format.wFormatTag != WAVE_FORMAT_IEEE_FLOAT)
+        return;
+    const unsigned expected = format.nChannels * ((format.wBitsPerSample + 7u) / 8u);
+    if (format.nBlockAlign != expected)
+        Fail(file + L"a block align of " + std::to_wstring(format.nBlockAlign) + L" in its format chunk, not the " +
+             std::to_wstring(expected) + L" bytes that " + std::to_wstring(format.nChannels) + L" channel(s) of " +
+             std::to_wstring(format.wBitsPerSample) + L"-bit samples take");
+}
+
 } // namespace
 
 WavReader::WavReader(const std::wstring& path)
@@ -62,6 +82,7 @@ WavReader::WavReader(const std::wstring& path)
             if (std::fread(block, 1, chunk.size, m_file) != chunk.size)
                 Fail(L"'" + path + L"' ends inside its format chunk");
             m_format = PlainFormat(block, chunk.size);
+            CheckFormat(path, m_format);
             haveFormat = true;
             if (chunk.size % 2 != 0)
                 std::fseek(m_file, 1, SEEK_CUR);
@@ -73,9 +94,9 @@ WavReader::WavReader(const std::wstring& path)
             std::fseek(m_file, 0, SEEK_END);
             const uint64_t available = static_cast<uint64_t>(std::ftell(m_file) - start);
             std::fseek(m_file, start, SEEK_SET);
+            m_announcedDataBytes = chunk.size;
+            m_endsEarly = chunk.size > available;
             m_dataBytes = std::min<uint64_t>(chunk.size, available);
-            if (m_format.nBlockAlign == 0 || m_format.nChannels == 0)
-                Fail(L"'" + path + L"' has a damaged format chunk");
             m_dataBytes -= m_dataBytes % m_format.nBlockAlign;
             if (m_dataBytes == 0)
                 Fail(L"'" + path + L"' holds no samples");

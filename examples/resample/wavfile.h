@@ -19,9 +19,15 @@ public:
     virtual size_t Read(void* pData, size_t bytes) = 0;
 };
 
+// The most sample data one WAV file holds: its RIFF sizes are 32 bits, and the writer's header takes 58 bytes.
+constexpr uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - 58;
+
 // A WAV file opened for reading. The format is WAVEFORMATEX with an extensible format reduced to its
 // plain tag (PCM or IEEE float), so that a filter sees the tag it knows. Throws CVorlException with the
-// file's name for a file that cannot be opened, is no WAV file or has no sample data.
+// file's name for a file that cannot be opened, is no WAV file, has no sample data, or whose format has
+// 0 channels, a sample rate of 0, or a block align of 0 or, for PCM and float, one that does not match
+// its channels and sample width (naming the field). A data chunk that claims more than the file holds
+// is read as far as the file goes.
 class WavReader final : public SampleReader
 {
 public:
@@ -32,11 +38,16 @@ public:
 
     const WAVEFORMATEX& Format() const { return m_format; }
     uint64_t SampleCount() const { return m_dataBytes / m_format.nBlockAlign; }
+    // Whether the file ends before the sample data its header announces, and that size in bytes.
+    bool EndsEarly() const { return m_endsEarly; }
+    uint64_t AnnouncedDataBytes() const { return m_announcedDataBytes; }
     size_t Read(void* pData, size_t bytes) override;
 
 private:
     FILE* m_file = nullptr;
     WAVEFORMATEX m_format = {};
+    uint64_t m_announcedDataBytes = 0;
+    bool m_endsEarly = false;
     uint64_t m_dataBytes = 0;
     uint64_t m_dataLeft = 0;
 };
