@@ -4,10 +4,12 @@
 #include "platform/dshow/streams.h"
 #include "tests/components/vdxframework/comtest.h"
 #include "tests/support/graphpins.h"
+#include "tests/support/watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -16,6 +18,8 @@ namespace {
 
 // Calls per round before the release on the other thread has been seen; it comes long before.
 constexpr int kMaxCallsPerRound = 1000;
+// A bound on all rounds of a filter, which take about a second.
+constexpr auto kRaceLimit = std::chrono::seconds(60);
 
 std::string Line(const char* call, HRESULT hr, const std::string& detail = {})
 {
@@ -238,6 +242,8 @@ void ExpectPinCallsOutliveAReleaseOnAnotherThread(const FilterKind& kind, int ro
         Sample sample;
         const int pins = PinCount(kind.make().Get());
         ASSERT_GT(pins, 0) << kind.name;
+        // A pin call that reads a destroyed filter may also wait for ever on the filter's lock.
+        TestSupport::CWatchdog watchdog(kRaceLimit, std::string(kind.name) + " pin calls against the release");
         for (int round = 0; round < rounds && !testing::Test::HasFailure(); ++round) {
             SCOPED_TRACE(std::string(kind.name) + ", round " + std::to_string(round));
             ComRef<IBaseFilter> filter = kind.make();

@@ -4,6 +4,7 @@
 // failure when the threads have not finished in time, instead of leaving the run to hang.
 #include "tests/support/comerrorstate.h"
 #include "tests/support/sampletype.h"
+#include "tests/support/watchdog.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplegraph.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
@@ -12,9 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -25,19 +23,6 @@ namespace {
 constexpr DWORD kInputRate = 48000;
 constexpr int kStateCycles = 40;
 constexpr auto kWatchdogLimit = std::chrono::seconds(60);
-
-// Waits for done; past the limit it reports the hang and ends the process, whose threads cannot be
-// joined any more.
-void WatchOrEnd(std::mutex& mutex, std::condition_variable& changed, const bool& done, const char* what)
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!changed.wait_for(lock, kWatchdogLimit, [&] { return done; })) {
-        std::printf("[  FAILED  ] %s did not finish within %lld s: a deadlock\n", what,
-                    static_cast<long long>(kWatchdogLimit.count()));
-        std::fflush(stdout);
-        TerminateProcess(GetCurrentProcess(), 3);
-    }
-}
 
 struct SetterCase
 {
@@ -70,9 +55,6 @@ TEST_P(ReconnectingSettersInAGraph, NeverHangWithStreamingOrTheGraphsStateChange
               S_OK);
     ASSERT_EQ(chain.Connect(inputType, outputType), S_OK);
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
     std::atomic<bool> stateChangesDone{false};
     std::atomic<int> stored{0}, refused{0}, otherResults{0}, failedStateChanges{0};
     std::thread application([&] {
@@ -91,17 +73,11 @@ TEST_P(ReconnectingSettersInAGraph, NeverHangWithStreamingOrTheGraphsStateChange
         }
         stateChangesDone = true;
     });
-    std::thread joiner([&] {
+    {
+        TestSupport::CWatchdog watchdog(kWatchdogLimit, GetParam().name);
         graphControl.join();
         application.join();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        changed.notify_all();
-    });
-    WatchOrEnd(mutex, changed, done, GetParam().name);
-    joiner.join();
+    }
 
     EXPECT_EQ(failedStateChanges, 0);
     EXPECT_EQ(otherResults, 0) << "a setter either stores or is refused while the graph is not stopped";
