@@ -8,9 +8,9 @@ CVorlPinReferences::CVorlPinReferences(volatile LONG& count, CBaseObject* pPin, 
 ULONG CVorlPinReferences::AddRef()
 {
     const LONG count = InterlockedIncrement(&m_cRef);
-    // A first outside reference is taken through the filter (which the caller then holds) or through
-    // another outside reference: it cannot race the filter's last release, only one of the pin's
-    // other outside references going, whose filter release then balances this one.
+    // A first outside reference comes through the filter, which its caller holds meanwhile. When the
+    // last outside reference goes on another thread at the same time, the filter's count takes that
+    // release and this reference in either order without reaching 0 in between.
     if (InterlockedIncrement(&m_cOutside) == 1 && m_pFilter != nullptr)
         m_pFilter->AddRef();
     return static_cast<ULONG>(count);
