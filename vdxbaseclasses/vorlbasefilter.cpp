@@ -60,7 +60,7 @@ template <typename Pin>
 void InsertPin(std::vector<Pin*>& pins, Pin* pPin)
 {
     pins.push_back(pPin);
-    static_cast<IPin*>(pPin)->AddRef();
+    pPin->AddListReference();
 }
 
 template <typename Pin>
@@ -70,7 +70,7 @@ bool RemovePin(std::vector<Pin*>& pins, Pin* pPin)
     if (found == pins.end())
         return false;
     pins.erase(found);
-    static_cast<IPin*>(pPin)->Release();
+    pPin->ReleaseListReference();
     return true;
 }
 
@@ -78,7 +78,7 @@ template <typename Pin>
 void RemoveAllPins(std::vector<Pin*>& pins)
 {
     for (Pin* pPin : pins)
-        static_cast<IPin*>(pPin)->Release();
+        pPin->ReleaseListReference();
     pins.clear();
 }
 

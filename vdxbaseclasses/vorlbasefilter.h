@@ -26,7 +26,8 @@ class CVorlBaseFilter : public CBaseFilter,
 public:
     // The filter lock is CBaseFilter's lock; clsid is the answer of IPersist::GetClassID.
     CVorlBaseFilter(LPCWSTR pObjectName, LPUNKNOWN pUnk, REFCLSID clsid);
-    // Releases every pin of both lists (a pin that someone else still holds lives on without it).
+    // Releases every pin of both lists. A pin that anyone else holds keeps the filter alive, so this
+    // runs only when the lists are the pins' last holders.
     ~CVorlBaseFilter() override;
 
     // IVDxNotifyPropertyPage, IPersistStream and ISpecifyPropertyPages, then CBaseFilter's.
@@ -52,7 +53,8 @@ public:
     virtual HRESULT InsertInputPin(CVorlInputPin* pPin);
     virtual HRESULT InsertOutputPin(CVorlOutputPin* pPin);
     // Under the filter lock: erases the pin, releases the list's reference and raises the pin version;
-    // E_INVALIDARG and nothing changed for a pin not in the list.
+    // E_INVALIDARG and nothing changed for a pin not in the list. A removed pin that others still hold
+    // keeps the filter alive until its last release.
     virtual HRESULT RemoveInputPin(CVorlInputPin* pPin);
     virtual HRESULT RemoveOutputPin(CVorlOutputPin* pPin);
     // A new BSTR "Input%d" / "Output%d" of the number for the caller to free; E_OUTOFMEMORY.
@@ -133,8 +135,8 @@ protected:
     void RemoveAllInputPins();
     void RemoveAllOutputPins();
 
-    std::vector<CVorlInputPin*> m_inputPins;     // one reference per pin
-    std::vector<CVorlOutputPin*> m_outputPins;   // one reference per pin
+    std::vector<CVorlInputPin*> m_inputPins;     // the list's reference on each pin (AddListReference)
+    std::vector<CVorlOutputPin*> m_outputPins;   // likewise
     int m_inputPinNumber;                        // number of the last pin AddInputPin made; never reset
     int m_outputPinNumber;
     CCritSec m_csFilter;                         // filter lock: state, pin lists, the pins' lock

@@ -12,7 +12,8 @@ CVorlInputPin::CVorlInputPin(LPCWSTR pObjectName, CVorlBaseFilter* pFilter, CCri
       m_pAttachment(nullptr),
       m_bStreamEnabled(FALSE),
       m_bReconnectRequested(FALSE),
-      m_dwPreroll(0)
+      m_dwPreroll(0),
+      m_references(m_cRef, this, pFilter)
 {
 }
 
@@ -42,12 +43,22 @@ HRESULT STDMETHODCALLTYPE CVorlInputPin::NonDelegatingQueryInterface(REFIID riid
 
 ULONG STDMETHODCALLTYPE CVorlInputPin::NonDelegatingAddRef()
 {
-    return CUnknown::NonDelegatingAddRef();
+    return m_references.AddRef();
 }
 
 ULONG STDMETHODCALLTYPE CVorlInputPin::NonDelegatingRelease()
 {
-    return CUnknown::NonDelegatingRelease();
+    return m_references.Release();
+}
+
+void CVorlInputPin::AddListReference()
+{
+    m_references.AddListReference();
+}
+
+void CVorlInputPin::ReleaseListReference()
+{
+    m_references.ReleaseListReference();
 }
 
 HRESULT CVorlInputPin::SetMediaType(const CMediaType* pmt)

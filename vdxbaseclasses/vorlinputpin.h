@@ -7,6 +7,7 @@
 #include "include/vdxinterfaces.h"
 #include "platform/dshow/streams.h"
 #include "vdxbaseclasses/vorlattachmentmethods.h"
+#include "vdxbaseclasses/vorlpinreferences.h"
 
 #include <atomic>
 
@@ -24,9 +25,13 @@ public:
     DECLARE_IUNKNOWN
     // IVDxObject: the pin object itself; IVDxPin; then CBaseInputPin's.
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    // The pin's own count; the last release deletes the pin, also while its filter lives.
+    // The pin's own count; the last release deletes the pin, also while its filter lives. While anyone
+    // but the filter's list holds the pin, the pin holds its filter.
     ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override;
     ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
+    // The filter list's reference, which does not hold the filter.
+    void AddListReference();
+    void ReleaseListReference();
 
     // Stopped only (else E_FAIL, nothing changed): copies the type, then UpdateAttachment's result.
     HRESULT SetMediaType(const CMediaType* pmt) override;
@@ -93,4 +98,7 @@ protected:
     std::atomic<BOOL> m_bStreamEnabled;         // read on the streaming thread
     std::atomic<BOOL> m_bReconnectRequested;
     std::atomic<DWORD> m_dwPreroll;             // samples of this stream asked of upstream
+
+private:
+    CVorlPinReferences m_references;
 };

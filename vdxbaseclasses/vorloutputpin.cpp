@@ -21,7 +21,8 @@ CVorlOutputPin::CVorlOutputPin(LPCWSTR pObjectName, CVorlBaseFilter* pFilter, CC
       m_lListSize(100),
       m_dwPriority(THREAD_PRIORITY_NORMAL),
       m_bUseOutputQueue(bUseOutputQueue),
-      m_pOutputQueue(nullptr)
+      m_pOutputQueue(nullptr),
+      m_references(m_cRef, this, pFilter)
 {
     HRESULT hr = CoCreateInstance(CLSID_VDxPinAttachment, nullptr, CLSCTX_INPROC_SERVER, IID_IVDxObject,
                                   reinterpret_cast<void**>(&m_pAttachment));
@@ -53,12 +54,22 @@ HRESULT STDMETHODCALLTYPE CVorlOutputPin::NonDelegatingQueryInterface(REFIID rii
 
 ULONG STDMETHODCALLTYPE CVorlOutputPin::NonDelegatingAddRef()
 {
-    return CUnknown::NonDelegatingAddRef();
+    return m_references.AddRef();
 }
 
 ULONG STDMETHODCALLTYPE CVorlOutputPin::NonDelegatingRelease()
 {
-    return CUnknown::NonDelegatingRelease();
+    return m_references.Release();
+}
+
+void CVorlOutputPin::AddListReference()
+{
+    m_references.AddListReference();
+}
+
+void CVorlOutputPin::ReleaseListReference()
+{
+    m_references.ReleaseListReference();
 }
 
 HRESULT CVorlOutputPin::Active()

@@ -7,6 +7,7 @@
 #include "include/vdxinterfaces.h"
 #include "platform/dshow/streams.h"
 #include "vdxbaseclasses/vorlattachmentmethods.h"
+#include "vdxbaseclasses/vorlpinreferences.h"
 
 #include <atomic>
 
@@ -28,6 +29,8 @@ public:
     // The pin's own count, as the input pin's.
     ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override;
     ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
+    void AddListReference();
+    void ReleaseListReference();
 
     // Called with the filter lock held. Disabled or unconnected: S_OK, nothing made or committed.
     // Otherwise the output queue when queueing is on, then the allocator's Commit
@@ -110,4 +113,7 @@ protected:
     DWORD m_dwPriority;
     BOOL m_bUseOutputQueue;
     COutputQueue* m_pOutputQueue;               // exists from Active to Inactive when queueing is on
+
+private:
+    CVorlPinReferences m_references;
 };

@@ -1,10 +1,21 @@
-// What the graph tests share: a filter's first pin of a direction, and whether a loaded DLL can unload.
+// What the graph tests share: a filter's pin by position or its first pin of a direction, and whether a
+// loaded DLL can unload.
 #pragma once
 
 #include "tests/support/comref.h"
 
 #include <windows.h>
 #include <strmif.h>
+
+// The filter's pin at position n of its enumeration; empty when it has none there.
+inline ComRef<IPin> PinOf(IBaseFilter* pFilter, int n)
+{
+    ComRef<IEnumPins> pins;
+    ComRef<IPin> pin;
+    if (SUCCEEDED(pFilter->EnumPins(pins.Out())) && (n == 0 || pins->Skip(n) == S_OK))
+        pins->Next(1, pin.Out(), nullptr);
+    return pin;
+}
 
 // The filter's first pin of that direction; empty when it has none.
 inline ComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction)

@@ -1,5 +1,7 @@
 #include "tests/vdxbaseclasses/transformrig.h"
 
+#include "tests/support/graphpins.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,15 +60,6 @@ ComRef<IBaseFilter> MakeFilter(CUnknown*(CALLBACK* create)(LPUNKNOWN, HRESULT*))
     pObject->NonDelegatingQueryInterface(IID_IBaseFilter, filter.OutVoid());
     pObject->NonDelegatingRelease();
     return filter;
-}
-
-ComRef<IPin> PinOf(IBaseFilter* pFilter, int n)
-{
-    ComRef<IEnumPins> pins;
-    ComRef<IPin> pin;
-    if (SUCCEEDED(pFilter->EnumPins(pins.Out())) && (n == 0 || pins->Skip(n) == S_OK))
-        pins->Next(1, pin.Out(), nullptr);
-    return pin;
 }
 
 Rig::Rig(BOOL bShareMediaType, BOOL bNegotiateAllocator, bool connectOutput)

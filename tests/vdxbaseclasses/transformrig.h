@@ -73,7 +73,6 @@ private:
 
 // A filter made by a creation function of the test DLL's table, held by one reference.
 ComRef<IBaseFilter> MakeFilter(CUnknown*(CALLBACK* create)(LPUNKNOWN, HRESULT*));
-ComRef<IPin> PinOf(IBaseFilter* pFilter, int n);
 
 // Source -> transform -> sink, connected with the test type. Pause and Stop act on the transform and
 // the sink; the source stays stopped, the tests hand samples to the transform's input themselves.

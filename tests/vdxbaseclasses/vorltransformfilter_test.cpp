@@ -2,6 +2,8 @@
 // Receive, Stop and Pause, buffer negotiation and the pins' own rules.
 #include "tests/vdxbaseclasses/transformrig.h"
 
+#include "tests/support/graphpins.h"
+
 namespace TransformTest {
 namespace {
 

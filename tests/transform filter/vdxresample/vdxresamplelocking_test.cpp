@@ -5,6 +5,7 @@
 // with a failure when a thread has not come back in time, instead of leaving the run to hang.
 #include "tests/support/comerrorstate.h"
 #include "tests/support/sampletype.h"
+#include "tests/support/watchdog.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplegraph.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -27,25 +27,6 @@ namespace {
 constexpr DWORD kInputRate = 48000;
 constexpr int kStateCycles = 40;
 constexpr auto kWatchdogLimit = std::chrono::seconds(60);
-
-// Waits until ready() (asked with the mutex held) holds, asking again at each notification and every
-// millisecond; past the limit it reports the hang and ends the process, whose threads cannot be joined
-// any more.
-template <class Ready>
-void WatchOrEnd(std::mutex& mutex, std::condition_variable& changed, Ready ready, const char* what)
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    const auto limit = std::chrono::steady_clock::now() + kWatchdogLimit;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= limit) {
-            std::printf("[  FAILED  ] %s did not finish within %lld s: a deadlock\n", what,
-                        static_cast<long long>(kWatchdogLimit.count()));
-            std::fflush(stdout);
-            TerminateProcess(GetCurrentProcess(), 3);
-        }
-        changed.wait_for(lock, std::chrono::milliseconds(1));
-    }
-}
 
 // The contention count of the lock's critical section, its one member: a thread that starts to wait
 // for a held section changes it, and nothing else does while the holder only holds it.
@@ -88,14 +69,20 @@ TEST_P(SettingsUnderTheFilterLock, WaitWhileAnotherThreadHoldsIt)
         done = true;
         changed.notify_all();
     });
-    // Until the call either waits for the lock or has come back without it.
     bool returnedWhileHeld = false;
-    WatchOrEnd(mutex, changed, [&] {
+    {
+        TestSupport::CWatchdog watchdog(kWatchdogLimit, GetParam().name);
+        // Until the call either waits for the lock or has come back without it; the count changes
+        // without a notification, so it is asked again every millisecond.
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!done && ContentionCount(filterLock) == heldAlone)
+            changed.wait_for(lock, std::chrono::milliseconds(1));
         returnedWhileHeld = done;
-        return done || ContentionCount(filterLock) != heldAlone;
-    }, GetParam().name);
-    filterLock->Unlock();
-    WatchOrEnd(mutex, changed, [&] { return done; }, GetParam().name);
+        lock.unlock();
+        filterLock->Unlock();
+        lock.lock();
+        changed.wait(lock, [&] { return done; });
+    }
     caller.join();
 
     EXPECT_FALSE(returnedWhileHeld) << "it came back while another thread held the filter lock";
@@ -147,9 +134,6 @@ TEST_P(ReconnectingSettersInAGraph, NeverHangWithStreamingOrTheGraphsStateChange
               S_OK);
     ASSERT_EQ(chain.Connect(inputType, outputType), S_OK);
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
     std::atomic<bool> stateChangesDone{false};
     std::atomic<int> stored{0}, refused{0}, otherResults{0}, failedStateChanges{0};
     std::thread application([&] {
@@ -168,17 +152,11 @@ TEST_P(ReconnectingSettersInAGraph, NeverHangWithStreamingOrTheGraphsStateChange
         }
         stateChangesDone = true;
     });
-    std::thread joiner([&] {
+    {
+        TestSupport::CWatchdog watchdog(kWatchdogLimit, GetParam().name);
         graphControl.join();
         application.join();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        changed.notify_all();
-    });
-    WatchOrEnd(mutex, changed, [&] { return done; }, GetParam().name);
-    joiner.join();
+    }
 
     EXPECT_EQ(failedStateChanges, 0);
     EXPECT_EQ(otherResults, 0) << "a setter either stores or is refused while the graph is not stopped";
