@@ -52,9 +52,10 @@ int Run(const CommandOptions& options)
         samples = file->SampleCount();
         inputName = options.inputPath;
         if (file->EndsEarly())
-            std::fwprintf(stderr, L"resample: warning: '%ls' ends early: its header announces %llu bytes of samples, "
-                                  L"the file holds %llu samples, which are resampled\n",
-                          options.inputPath.c_str(), static_cast<unsigned long long>(file->AnnouncedDataBytes()),
+            std::fwprintf(stderr, L"resample: warning: '%ls' ends early: its header announces %llu samples, "
+                                  L"the file holds %llu, which are resampled\n",
+                          options.inputPath.c_str(),
+                          static_cast<unsigned long long>(file->AnnouncedDataBytes() / format.nBlockAlign),
                           static_cast<unsigned long long>(samples));
     } else {
         defaultSignal = MakeDefaultSignal(options.seconds);

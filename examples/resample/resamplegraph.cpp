@@ -79,6 +79,9 @@ void ConfigureFilter(IVDxResample* pResample, const CommandOptions& options, uin
     pResample->GetAttenuation(&run.attenuation);
     pResample->GetPassband(&run.passband);
     pResample->GetOverrangeLevel(&run.overrangeLevel);
+    if (run.decimation <= 0 || run.interpolation <= 0)
+        Fail(L"the filter holds no factor pair: " + std::to_wstring(run.interpolation) + L"/" +
+             std::to_wstring(run.decimation));
     // The signal's length at the new rate, rounded as the filter rounds the length it expects. A new
     // filter delivers only preroll and postroll: that length is the count unless one is given, and
     // the filter delivers no more than that length of signal whatever the count.

@@ -55,6 +55,8 @@ void CheckFormat(const std::wstring& path, const WAVEFORMATEX& format)
         Fail(file + L"a block align of 0 in its format chunk");
     if (format.wFormatTag != WAVE_FORMAT_PCM && format.wFormatTag != WAVE_FORMAT_IEEE_FLOAT)
         return;
+    if (format.wBitsPerSample == 0)
+        Fail(file + L"0 bits per sample in its format chunk");
     const unsigned expected = format.nChannels * ((format.wBitsPerSample + 7u) / 8u);
     if (format.nBlockAlign != expected)
         Fail(file + L"a block align of " + std::to_wstring(format.nBlockAlign) + L" in its format chunk, not the " +
@@ -146,7 +148,7 @@ WavWriter::~WavWriter()
 
 bool WavWriter::Write(const void* pData, size_t bytes)
 {
-    if (m_dataBytes + bytes > 0xFFFFFFFFull - 58)
+    if (m_dataBytes + bytes > kWavMaxDataBytes)
         return false;
     if (std::fwrite(pData, 1, bytes, m_file) != bytes)
         return false;

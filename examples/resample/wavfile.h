@@ -19,14 +19,15 @@ public:
     virtual size_t Read(void* pData, size_t bytes) = 0;
 };
 
-// The most sample data one WAV file holds: its RIFF sizes are 32 bits, and the writer's header takes 58 bytes.
+// The most sample data one WAV file holds: the whole file, the writer's 58-byte header included, stays within
+// the 32 bits of RIFF's sizes.
 constexpr uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - 58;
 
 // A WAV file opened for reading. The format is WAVEFORMATEX with an extensible format reduced to its
 // plain tag (PCM or IEEE float), so that a filter sees the tag it knows. Throws CVorlException with the
 // file's name for a file that cannot be opened, is no WAV file, has no sample data, or whose format has
-// 0 channels, a sample rate of 0, or a block align of 0 or, for PCM and float, one that does not match
-// its channels and sample width (naming the field). A data chunk that claims more than the file holds
+// 0 channels, a sample rate of 0, or a block align of 0 or, for PCM and float, 0 bits per sample or a
+// block align that does not match its channels and sample width (naming the field). A data chunk that claims more than the file holds
 // is read as far as the file goes.
 class WavReader final : public SampleReader
 {
