@@ -596,7 +596,8 @@ double CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>
 // within the room the chunk has left; a short sample left when an end arrives is delivered before
 // the empty end sample. A failure between obtaining an output sample and delivering it releases it.
 // An input sample whose data length lies outside its buffer (negative, or beyond GetSize) is refused
-// with VFW_E_BUFFER_OVERFLOW before anything of it is read; the stream goes on with the next sample.
+// with VFW_E_BUFFER_OVERFLOW before anything of it is read or of the stream changes, a discontinuity it
+// carries included; the stream goes on with the next sample as if it had never come.
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::Receive(IMediaSample* pSampleIn)
@@ -613,17 +614,11 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
         if (!m_pOutput->IsStreamEnabled())
             return S_OK;
 
-        const bool discontinuity = pSampleIn->IsDiscontinuity() == S_OK;
-        if (discontinuity) {
-            VORL_CHECK_HR_AT_LINE(Reset(), kReset);
-            m_bDiscontinuity = true;
-            m_tStart = 0;
-        }
-        const int inBytes = Vorlane::MediaType::GetBitsPerSample(m_pInput->CurrentMediaType()) / 8;
         const long length = pSampleIn->GetActualDataLength();
         const long size = pSampleIn->GetSize();
         // The transform reads the whole length: one beyond the buffer would have it read memory that is
-        // not the sample's. Refused with the code a sample gives for such a length itself.
+        // not the sample's. Refused with the code a sample gives for such a length itself, before any of
+        // its flags reaches the stream.
         if (length < 0 || length > size) {
             CStringW text;
             text.Format(L"The data length of the input sample (%ld bytes) does not lie within its buffer (%ld "
@@ -631,6 +626,14 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
                         length, size);
             VORL_THROW_CODE_MESSAGE(VFW_E_BUFFER_OVERFLOW, text.GetString());
         }
+
+        const bool discontinuity = pSampleIn->IsDiscontinuity() == S_OK;
+        if (discontinuity) {
+            VORL_CHECK_HR_AT_LINE(Reset(), kReset);
+            m_bDiscontinuity = true;
+            m_tStart = 0;
+        }
+        const int inBytes = Vorlane::MediaType::GetBitsPerSample(m_pInput->CurrentMediaType()) / 8;
         const int nIn = length / inBytes;
         BYTE* pInBuffer = nullptr;
         VORL_CHECK_HR_AT_LINE(pSampleIn->GetPointer(&pInBuffer), kGetPointer);

@@ -69,6 +69,7 @@ struct HostileCase
     HRESULT expected;
     const wchar_t* description;   // the start of the reported text; null: that of the length refusal
     int line;                      // 0: not compared
+    bool discontinuity = false;    // flagged as a restart of the stream, which a refusal must not begin
 };
 
 void PrintTo(const HostileCase& row, std::ostream* out)
@@ -103,6 +104,7 @@ TEST_P(HostileInputSample, IsRefusedUnreadAndTheStreamGoesOnWithTheNextGoodSampl
 
     IMediaSample* framework = nullptr;
     ASSERT_EQ(chain.source->Output(0)->GetDeliveryBuffer(&framework, nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(framework->SetDiscontinuity(row.discontinuity ? TRUE : FALSE), S_OK);
     const std::vector<short> stranger(kPerBlock, 30000);
     CHostileSample hostile(framework, stranger.data(), kInputBufferBytes);
     hostile.State(row.size, row.length, row.pointer);
@@ -124,6 +126,7 @@ const HostileCase kHostileCases[] = {
     {"LengthOfAMebibyte", 64, 1 << 20, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
     {"LengthOfTheLargestLong", 64, 2147483647, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
     {"LengthNegative", 64, -1, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
+    {"LengthBeyondTheBufferOnADiscontinuity", 64, 66, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0, true},
     {"SizeZero", 0, 64, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
     {"SizeNegative", -1, 64, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
     {"PointerNull", 64, 64, Pointer::Null, E_VORL_ASSERTION, L"This pointer is NULL:\n\n   'pInBuffer'", 602},
