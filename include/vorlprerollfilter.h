@@ -84,6 +84,8 @@ public:
     static constexpr std::int64_t kUnknownTotal = INT64_MAX;
     // The overrange test runs only for levels below this (an ordered comparison: never for NaN).
     static constexpr double kOverrangeSwitch = 100.000000001;
+    // Reference times count 100 ns units.
+    static constexpr double kReferenceTimeUnitsPerSecond = 10000000.0;
 
     CVorlPrerollFilter(LPCWSTR pObjectName, LPUNKNOWN pUnk, REFCLSID clsid);
     // Deletes the transform pair and releases a pending output sample.
@@ -413,9 +415,12 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
         if (GetChannels(*pmtIn) > 1)
             return E_INVALIDARG;
         // Every output time is an offset in sample periods: a rate that is not positive and finite, or
-        // one so small that its period is not finite, would stamp infinite, undefined or backward times.
+        // one so small that a single period in reference-time units does not fit in REFERENCE_TIME (an
+        // infinite period included), would stamp infinite, undefined or backward times. INT64_MAX
+        // becomes 2^63 as a double, the first value beyond the type: the comparison is strict.
         const double rate = GetSamplesPerSec(*pmtIn);
-        if (!(rate > 0.0) || !std::isfinite(rate) || !std::isfinite(1.0 / rate))
+        constexpr double kReferenceTimeBeyond = static_cast<double>(std::numeric_limits<REFERENCE_TIME>::max());
+        if (!(rate > 0.0) || !std::isfinite(rate) || !(kReferenceTimeUnitsPerSecond / rate < kReferenceTimeBeyond))
             return E_INVALIDARG;
         if (GetFormatTag(*pmtIn) == WAVE_FORMAT_PCM)
             return GetBitsPerSample(*pmtIn) == 16 ? S_OK : E_INVALIDARG;
@@ -889,7 +894,7 @@ double CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 REFERENCE_TIME CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::CalcReferenceTime()
 {
-    return m_referenceTimeOrigin - static_cast<REFERENCE_TIME>(TimeOffset() * -10000000.0);
+    return m_referenceTimeOrigin - static_cast<REFERENCE_TIME>(TimeOffset() * -kReferenceTimeUnitsPerSecond);
 }
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
