@@ -187,6 +187,9 @@ protected:
     // The seconds from the time origins to the next output sample of the record.
     double TimeOffset();
     static BYTE* GetSampleBuffer(IMediaSample* pSample);
+    // Hands over the pending output sample with its reference (null when none is pending): from then
+    // on nothing is pending and nothing counts as written.
+    IMediaSample* TakePendingSample();
     // Releases the pending output sample and forgets what was written into it.
     void DropPendingSample();
     // Delivers the pending output sample, which is no longer pending from the call on, and returns the
@@ -913,13 +916,19 @@ BYTE* CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>:
 }
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
+IMediaSample* CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::TakePendingSample()
+{
+    IMediaSample* const pSample = m_pSampleOut;
+    m_pSampleOut = nullptr;
+    m_produced = 0;
+    return pSample;
+}
+
+template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 void CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::DropPendingSample()
 {
-    if (m_pSampleOut != nullptr) {
-        m_pSampleOut->Release();
-        m_pSampleOut = nullptr;
-    }
-    m_produced = 0;
+    if (IMediaSample* const pSample = TakePendingSample())
+        pSample->Release();
 }
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
@@ -928,9 +937,7 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
     // A Stop from inside the receiver's Receive, on this thread, releases a pending sample: the one being
     // delivered must not be pending then, or the receiver would go on with a sample already given back.
     Vorlane::Held<IMediaSample> delivered;
-    delivered.p = m_pSampleOut;
-    m_pSampleOut = nullptr;
-    m_produced = 0;
+    delivered.p = TakePendingSample();
     return m_pOutput->Deliver(delivered.p);
 }
 
