@@ -1,8 +1,10 @@
-// The filter's settings and the filter lock. A getter or setter called while another thread holds the
-// lock waits for it. The setters that ask the graph to reconnect the output do so holding the lock: in
-// a graph of the system's filter graph manager, an application thread calling them while another
-// thread runs, pauses and stops the streaming graph must never hang. A watchdog ends the test program
-// with a failure when a thread has not come back in time, instead of leaving the run to hang.
+// The filter's settings and the filter lock. Each getter and setter of the factors, the output count,
+// the design and the media-sample settings, called while another thread holds the lock, waits for it;
+// the overrange level takes no lock, since its value is atomic and stands alone. The setters that ask
+// the graph to reconnect the output do so holding the lock: in a graph of the system's filter graph
+// manager, an application thread calling them while another thread runs, pauses and stops the
+// streaming graph must never hang. A watchdog ends the test program with a failure when a thread has
+// not come back in time, instead of leaving the run to hang.
 #include "tests/support/comerrorstate.h"
 #include "tests/support/lockwait.h"
 #include "tests/support/sampletype.h"
