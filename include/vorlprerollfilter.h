@@ -84,6 +84,8 @@ public:
     static constexpr std::int64_t kUnknownTotal = INT64_MAX;
     // The overrange test runs only for levels below this (an ordered comparison: never for NaN).
     static constexpr double kOverrangeSwitch = 100.000000001;
+    // Reference times count 100 ns units.
+    static constexpr double kReferenceTimeUnitsPerSecond = 10000000.0;
 
     CVorlPrerollFilter(LPCWSTR pObjectName, LPUNKNOWN pUnk, REFCLSID clsid);
     // Deletes the transform pair and releases a pending output sample.
@@ -185,6 +187,9 @@ protected:
     // The seconds from the time origins to the next output sample of the record.
     double TimeOffset();
     static BYTE* GetSampleBuffer(IMediaSample* pSample);
+    // Hands over the pending output sample with its reference (null when none is pending): from then
+    // on nothing is pending and nothing counts as written.
+    IMediaSample* TakePendingSample();
     // Releases the pending output sample and forgets what was written into it.
     void DropPendingSample();
     // Delivers the pending output sample, which is no longer pending from the call on, and returns the
@@ -413,9 +418,12 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
         if (GetChannels(*pmtIn) > 1)
             return E_INVALIDARG;
         // Every output time is an offset in sample periods: a rate that is not positive and finite, or
-        // one so small that its period is not finite, would stamp infinite, undefined or backward times.
+        // one so small that a single period in reference-time units does not fit in REFERENCE_TIME (an
+        // infinite period included), would stamp infinite, undefined or backward times. INT64_MAX
+        // becomes 2^63 as a double, the first value beyond the type: the comparison is strict.
         const double rate = GetSamplesPerSec(*pmtIn);
-        if (!(rate > 0.0) || !std::isfinite(rate) || !std::isfinite(1.0 / rate))
+        constexpr double kReferenceTimeBeyond = static_cast<double>(std::numeric_limits<REFERENCE_TIME>::max());
+        if (!(rate > 0.0) || !std::isfinite(rate) || !(kReferenceTimeUnitsPerSecond / rate < kReferenceTimeBeyond))
             return E_INVALIDARG;
         if (GetFormatTag(*pmtIn) == WAVE_FORMAT_PCM)
             return GetBitsPerSample(*pmtIn) == 16 ? S_OK : E_INVALIDARG;
@@ -596,7 +604,8 @@ double CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>
 // within the room the chunk has left; a short sample left when an end arrives is delivered before
 // the empty end sample. A failure between obtaining an output sample and delivering it releases it.
 // An input sample whose data length lies outside its buffer (negative, or beyond GetSize) is refused
-// with VFW_E_BUFFER_OVERFLOW before anything of it is read; the stream goes on with the next sample.
+// with VFW_E_BUFFER_OVERFLOW before anything of it is read or of the stream changes, a discontinuity it
+// carries included; the stream goes on with the next sample as if it had never come.
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::Receive(IMediaSample* pSampleIn)
@@ -613,17 +622,11 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
         if (!m_pOutput->IsStreamEnabled())
             return S_OK;
 
-        const bool discontinuity = pSampleIn->IsDiscontinuity() == S_OK;
-        if (discontinuity) {
-            VORL_CHECK_HR_AT_LINE(Reset(), kReset);
-            m_bDiscontinuity = true;
-            m_tStart = 0;
-        }
-        const int inBytes = Vorlane::MediaType::GetBitsPerSample(m_pInput->CurrentMediaType()) / 8;
         const long length = pSampleIn->GetActualDataLength();
         const long size = pSampleIn->GetSize();
         // The transform reads the whole length: one beyond the buffer would have it read memory that is
-        // not the sample's. Refused with the code a sample gives for such a length itself.
+        // not the sample's. Refused with the code a sample gives for such a length itself, before any of
+        // its flags reaches the stream.
         if (length < 0 || length > size) {
             CStringW text;
             text.Format(L"The data length of the input sample (%ld bytes) does not lie within its buffer (%ld "
@@ -631,6 +634,14 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
                         length, size);
             VORL_THROW_CODE_MESSAGE(VFW_E_BUFFER_OVERFLOW, text.GetString());
         }
+
+        const bool discontinuity = pSampleIn->IsDiscontinuity() == S_OK;
+        if (discontinuity) {
+            VORL_CHECK_HR_AT_LINE(Reset(), kReset);
+            m_bDiscontinuity = true;
+            m_tStart = 0;
+        }
+        const int inBytes = Vorlane::MediaType::GetBitsPerSample(m_pInput->CurrentMediaType()) / 8;
         const int nIn = length / inBytes;
         BYTE* pInBuffer = nullptr;
         VORL_CHECK_HR_AT_LINE(pSampleIn->GetPointer(&pInBuffer), kGetPointer);
@@ -886,7 +897,7 @@ double CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 REFERENCE_TIME CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::CalcReferenceTime()
 {
-    return m_referenceTimeOrigin - static_cast<REFERENCE_TIME>(TimeOffset() * -10000000.0);
+    return m_referenceTimeOrigin - static_cast<REFERENCE_TIME>(TimeOffset() * -kReferenceTimeUnitsPerSecond);
 }
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
@@ -905,13 +916,19 @@ BYTE* CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>:
 }
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
+IMediaSample* CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::TakePendingSample()
+{
+    IMediaSample* const pSample = m_pSampleOut;
+    m_pSampleOut = nullptr;
+    m_produced = 0;
+    return pSample;
+}
+
+template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
 void CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator>::DropPendingSample()
 {
-    if (m_pSampleOut != nullptr) {
-        m_pSampleOut->Release();
-        m_pSampleOut = nullptr;
-    }
-    m_produced = 0;
+    if (IMediaSample* const pSample = TakePendingSample())
+        pSample->Release();
 }
 
 template <class TFilter, class TFilterAllocator, class TOverrangeCheckerAllocator>
@@ -920,9 +937,7 @@ HRESULT CVorlPrerollFilter<TFilter, TFilterAllocator, TOverrangeCheckerAllocator
     // A Stop from inside the receiver's Receive, on this thread, releases a pending sample: the one being
     // delivered must not be pending then, or the receiver would go on with a sample already given back.
     Vorlane::Held<IMediaSample> delivered;
-    delivered.p = m_pSampleOut;
-    m_pSampleOut = nullptr;
-    m_produced = 0;
+    delivered.p = TakePendingSample();
     return m_pOutput->Deliver(delivered.p);
 }
 

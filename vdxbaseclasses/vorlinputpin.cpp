@@ -13,7 +13,7 @@ CVorlInputPin::CVorlInputPin(LPCWSTR pObjectName, CVorlBaseFilter* pFilter, CCri
       m_bStreamEnabled(FALSE),
       m_bReconnectRequested(FALSE),
       m_dwPreroll(0),
-      m_references(m_cRef, this, pFilter)
+      m_references(this, pFilter)
 {
 }
 

@@ -22,7 +22,7 @@ CVorlOutputPin::CVorlOutputPin(LPCWSTR pObjectName, CVorlBaseFilter* pFilter, CC
       m_dwPriority(THREAD_PRIORITY_NORMAL),
       m_bUseOutputQueue(bUseOutputQueue),
       m_pOutputQueue(nullptr),
-      m_references(m_cRef, this, pFilter)
+      m_references(this, pFilter)
 {
     HRESULT hr = CoCreateInstance(CLSID_VDxPinAttachment, nullptr, CLSCTX_INPROC_SERVER, IID_IVDxObject,
                                   reinterpret_cast<void**>(&m_pAttachment));

@@ -1,6 +1,7 @@
-// CVorlPinReferences: the reference count of a framework pin. The pin counts its own references (its
-// filter's list holds one of them), and while anyone but that list holds the pin, the pin holds one
-// reference on its filter: a caller that keeps a pin keeps the filter that every pin call reads.
+// CVorlPinReferences: the outside references of a framework pin. The pin counts its own references
+// through CUnknown (its filter's list holds one of them), and while anyone but that list holds the pin,
+// the pin holds one reference on its filter: a caller that keeps a pin keeps the filter that every pin
+// call reads.
 #pragma once
 
 #include "platform/dshow/streams.h"
@@ -8,8 +9,8 @@
 class CVorlPinReferences
 {
 public:
-    // count is the pin's own counter (CUnknown's); pFilter may be null (nothing is then held).
-    CVorlPinReferences(volatile LONG& count, CBaseObject* pPin, IBaseFilter* pFilter);
+    // pPin is the pin that holds this object; pFilter may be null (nothing is then held).
+    CVorlPinReferences(CUnknown* pPin, IBaseFilter* pFilter);
     CVorlPinReferences(const CVorlPinReferences&) = delete;
     CVorlPinReferences& operator=(const CVorlPinReferences&) = delete;
 
@@ -25,10 +26,7 @@ public:
     void ReleaseListReference();
 
 private:
-    ULONG Drop(bool outside);
-
-    volatile LONG& m_cRef;        // every reference, the list's included: what AddRef and Release return
-    volatile LONG m_cOutside;     // those of anyone but the list
-    CBaseObject* const m_pPin;
+    CUnknown* const m_pPin;
     IBaseFilter* const m_pFilter;
+    volatile LONG m_cOutside;     // the pin's references held by anyone but the list
 };

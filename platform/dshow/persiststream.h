@@ -29,8 +29,8 @@ public:
     // The version text: twelve wide characters, eleven digits (or a sign and ten) and a space.
     static HRESULT WriteInt(IStream* pStream, int n);
     // The most wide characters ReadInt takes, the ending one included. Save writes twelve for any
-    // int; thirty-two still take the text of any 64-bit number (a sign, twenty digits, the ending
-    // character) with room to spare, and end an endless run of digits after 64 bytes.
+    // int; thirty-two take any text Save writes, with room for leading zeros and a sign, and end an
+    // endless run of digits after 64 bytes.
     static constexpr int kMaxVersionTextLength = 32;
     // A decimal number with an optional "-", ended by a blank, tab, line end or NUL, read one
     // wide character at a time; VFW_E_INVALID_FILE_FORMAT for anything else, an early end, or no

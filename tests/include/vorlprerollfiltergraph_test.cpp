@@ -4,12 +4,14 @@
 #include "tests/components/vdxframework/comtest.h"
 #include "tests/support/graphpins.h"
 #include "tests/support/sampletype.h"
+#include "tests/support/watchdog.h"
 #include "tests/include/prerolltestfilter.h"
 #include "tests/include/prerolltestfilters/vdxprerolltestfilter.h"
 #include "vdxtestfilters.h"
 
 #include <control.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr DWORD kRate = 1000;
+constexpr auto kWatchdogLimit = std::chrono::seconds(60);
 
 long LiveTestObjects()
 {
@@ -453,19 +456,22 @@ TEST_P(PrerollNewInputType, ReconnectsTheOutputWithTheMatchingType)
     ASSERT_EQ(g.graph->Disconnect(filterPin.Get()), S_OK);
     ASSERT_EQ(g.graph->ConnectDirect(sourcePin.Get(), filterPin.Get(), &input), S_OK);
     // The graph may carry out the reconnection on a thread of its own: it is done when the rate is new.
+    // However long a loaded machine takes, only a reconnection that never comes fails.
     DWORD rate = 0;
     WORD tag = 0, bits = 0;
-    for (int i = 0; i < 200 && rate != kRate; ++i) {
-        if (sinkPin->ConnectionMediaType(&mt) == S_OK) {
-            rate = Wave(mt)->nSamplesPerSec;
-            tag = Wave(mt)->wFormatTag;
-            bits = Wave(mt)->wBitsPerSample;
-            FreeMediaType(mt);
+    {
+        TestSupport::CWatchdog watchdog(kWatchdogLimit, "the reconnection with the new input type");
+        while (rate != kRate) {
+            if (sinkPin->ConnectionMediaType(&mt) == S_OK) {
+                rate = Wave(mt)->nSamplesPerSec;
+                tag = Wave(mt)->wFormatTag;
+                bits = Wave(mt)->wBitsPerSample;
+                FreeMediaType(mt);
+            }
+            if (rate != kRate)
+                Sleep(10);
         }
-        if (rate != kRate)
-            Sleep(10);
     }
-    ASSERT_EQ(rate, kRate) << "the sink's connection has the new output rate";
     EXPECT_EQ(tag, WAVE_FORMAT_IEEE_FLOAT);
     EXPECT_EQ(bits, c.outputBits);
 

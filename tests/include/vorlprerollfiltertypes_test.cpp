@@ -98,8 +98,9 @@ TEST_P(PrerollTypeCheckTest, AcceptsOnlyTheFormatsOfItsSide)
 INSTANTIATE_TEST_SUITE_P(Input, PrerollTypeCheckTest, ::testing::ValuesIn(kInputCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Output, PrerollTypeCheckTest, ::testing::ValuesIn(kOutputRows), CaseName);
 
-// An input rate that gives no sample period, or none that runs forward, is refused wherever the input
-// type is checked: by the check itself, by QueryAccept and by a connection.
+// An input rate that gives no sample period, none that runs forward or one longer than a reference
+// time holds is refused wherever the input type is checked: by the check itself, by QueryAccept and by
+// a connection.
 struct RateCase
 {
     const char* name;
@@ -119,8 +120,10 @@ const RateCase kRateCases[] = {
     {"DoubleRateNaNRefused", Kind::DoubleRate, std::numeric_limits<double>::quiet_NaN(), false},
     {"DoubleRateInfinityRefused", Kind::DoubleRate, std::numeric_limits<double>::infinity(), false},
     {"DoubleRateSmallestDenormalRefused", Kind::DoubleRate, std::numeric_limits<double>::denorm_min(), false},
-    // 1 / 1e-308 is still finite: a denormal with a period is a rate like any other.
-    {"DoubleRateDenormalWithAPeriodAccepted", Kind::DoubleRate, 1e-308, true},
+    // A rate whose period in reference-time units (10^7 / rate, 100 ns each) is 2^63 or more has no
+    // time that REFERENCE_TIME holds, even where the period is finite as a double.
+    {"DoubleRateDenormalWithAFinitePeriodRefused", Kind::DoubleRate, 1e-308, false},
+    {"DoubleRateJustTooSlowForAReferenceTimeRefused", Kind::DoubleRate, 1.08e-12, false},
 };
 
 void PrintTo(const RateCase& c, std::ostream* out)
@@ -132,7 +135,7 @@ class PrerollInputRateTest : public ::testing::TestWithParam<RateCase>
 {
 };
 
-TEST_P(PrerollInputRateTest, IsRefusedWithoutAFiniteForwardSamplePeriod)
+TEST_P(PrerollInputRateTest, IsRefusedWithoutAForwardPeriodThatAReferenceTimeHolds)
 {
     const RateCase& c = GetParam();
     const CMediaType mt = MakeType(c.kind, WAVE_FORMAT_PCM, 16, 1, c.rate);

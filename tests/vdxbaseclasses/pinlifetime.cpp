@@ -162,12 +162,13 @@ int PinCount(IBaseFilter* pFilter)
     return count;
 }
 
-// By the id that the pin gives itself.
+// By the id that the pin gives itself; no pin when the filter has none at index.
 ComRef<IPin> ThroughFindPin(IBaseFilter* pFilter, int index)
 {
     LPWSTR id = nullptr;
     ComRef<IPin> pin;
-    if (SUCCEEDED(PinOf(pFilter, index)->QueryId(&id))) {
+    const ComRef<IPin> listed = PinOf(pFilter, index);
+    if (listed && SUCCEEDED(listed->QueryId(&id))) {
         pFilter->FindPin(id, pin.Out());
         CoTaskMemFree(id);
     }

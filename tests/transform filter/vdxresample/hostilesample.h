@@ -4,7 +4,12 @@
 // past the buffer stops the program at that read.
 #pragma once
 
+#include "tests/transform filter/vdxresample/resamplechain.h"
+#include "tools/common/diagnostics/vorlexception.h"
+
 #include <streams.h>
+
+#include <climits>
 
 namespace ResampleTest {
 
@@ -58,6 +63,33 @@ private:
     long m_length;
     Pointer m_pointer = Pointer::Valid;
     LONG m_references = 1;
+};
+
+// One way that a sample of the source's buffer size (kInputBufferBytes) states its size, length or
+// pointer against the rules, and the code that its refusal gives.
+struct HostileState
+{
+    const char* name;
+    long size;
+    long length;
+    CHostileSample::Pointer pointer;
+    HRESULT expected;
+};
+
+inline constexpr HostileState kHostileStates[] = {
+    {"LengthTwoBytesBeyondTheBuffer", kInputBufferBytes, kInputBufferBytes + 2, CHostileSample::Pointer::Valid,
+     VFW_E_BUFFER_OVERFLOW},
+    {"LengthTwiceTheBuffer", kInputBufferBytes, 2 * kInputBufferBytes, CHostileSample::Pointer::Valid,
+     VFW_E_BUFFER_OVERFLOW},
+    {"LengthOfAMebibyte", kInputBufferBytes, 1 << 20, CHostileSample::Pointer::Valid, VFW_E_BUFFER_OVERFLOW},
+    {"LengthOfTheLargestLong", kInputBufferBytes, LONG_MAX, CHostileSample::Pointer::Valid, VFW_E_BUFFER_OVERFLOW},
+    {"LengthNegative", kInputBufferBytes, -1, CHostileSample::Pointer::Valid, VFW_E_BUFFER_OVERFLOW},
+    {"LengthOfTheSmallestLong", kInputBufferBytes, LONG_MIN, CHostileSample::Pointer::Valid, VFW_E_BUFFER_OVERFLOW},
+    {"SizeZero", 0, kInputBufferBytes, CHostileSample::Pointer::Valid, VFW_E_BUFFER_OVERFLOW},
+    {"SizeNegative", -1, kInputBufferBytes, CHostileSample::Pointer::Valid, VFW_E_BUFFER_OVERFLOW},
+    {"PointerNull", kInputBufferBytes, kInputBufferBytes, CHostileSample::Pointer::Null, E_VORL_ASSERTION},
+    {"PointerFails", kInputBufferBytes, kInputBufferBytes, CHostileSample::Pointer::Fails,
+     CHostileSample::kPointerFailure},
 };
 
 } // namespace ResampleTest

@@ -6,6 +6,7 @@
 #include "tests/transform filter/vdxresample/resamplechain.h"
 #include "tests/transform filter/vdxresample/resamplereference.h"
 
+#include "include/vorlprerollfilter.h"
 #include "vdxbaseclasses/vorltransforminputpin.h"
 #include "vdxbaseclasses/vorltransformoutputpin.h"
 
@@ -59,27 +60,57 @@ std::vector<double> Delivered(ResampleTest::ResampleChain& chain)
     return delivered;
 }
 
-// One sample whose stated length, size or pointer breaks the rules.
+// One sample whose stated length, size or pointer breaks the rules, and whether it is also flagged as
+// a restart of the stream, which its refusal must not begin.
 struct HostileCase
 {
-    const char* name;
-    long size;
-    long length;
-    Pointer pointer;
-    HRESULT expected;
-    const wchar_t* description;   // the start of the reported text; null: that of the length refusal
-    int line;                      // 0: not compared
+    ResampleTest::HostileState state;
+    bool discontinuity;
 };
+
+std::string NameOf(const HostileCase& row)
+{
+    return std::string(row.state.name) + (row.discontinuity ? "OnADiscontinuity" : "");
+}
 
 void PrintTo(const HostileCase& row, std::ostream* out)
 {
-    *out << row.name;
+    *out << NameOf(row);
+}
+
+// Every state; a length refusal also on a discontinuity, since it comes before the sample's flags count.
+std::vector<HostileCase> HostileCases()
+{
+    std::vector<HostileCase> cases;
+    for (const ResampleTest::HostileState& state : ResampleTest::kHostileStates) {
+        cases.push_back({state, false});
+        if (state.pointer == Pointer::Valid)
+            cases.push_back({state, true});
+    }
+    return cases;
 }
 
 std::wstring Outside(long length, long size)
 {
     return L"The data length of the input sample (" + std::to_wstring(length) +
            L" bytes) does not lie within its buffer (" + std::to_wstring(size) + L" bytes).";
+}
+
+// What the refusal reports: the length's own text, or the pointer's check at its fixed line.
+struct Report
+{
+    std::wstring description;   // the start of the reported text
+    int line;                   // 0: not compared
+};
+
+Report ReportOf(const ResampleTest::HostileState& state)
+{
+    switch (state.pointer) {
+    case Pointer::Null: return {L"This pointer is NULL:\n\n   'pInBuffer'", PrerollFilterLines::kPInBuffer};
+    case Pointer::Fails: return {L"", PrerollFilterLines::kGetPointer};
+    case Pointer::Valid: break;
+    }
+    return {Outside(state.length, state.size), 0};
 }
 
 class HostileInputSample : public testing::TestWithParam<HostileCase>
@@ -95,6 +126,7 @@ constexpr LONG kSmallOutputCount = 150;
 TEST_P(HostileInputSample, IsRefusedUnreadAndTheStreamGoesOnWithTheNextGoodSample)
 {
     const HostileCase& row = GetParam();
+    const ResampleTest::HostileState& state = row.state;
     ResampleTest::ResampleChain chain;
     Connect(chain, kSmallOutputCount);
     const std::vector<short> input = ResampleTest::Signal<short>();
@@ -103,12 +135,13 @@ TEST_P(HostileInputSample, IsRefusedUnreadAndTheStreamGoesOnWithTheNextGoodSampl
 
     IMediaSample* framework = nullptr;
     ASSERT_EQ(chain.source->Output(0)->GetDeliveryBuffer(&framework, nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(framework->SetDiscontinuity(row.discontinuity ? TRUE : FALSE), S_OK);
     const std::vector<short> stranger(kPerBlock, 30000);
     CHostileSample hostile(framework, stranger.data(), kInputBufferBytes);
-    hostile.State(row.size, row.length, row.pointer);
+    hostile.State(state.size, state.length, state.pointer);
     const HRESULT hr = static_cast<IMemInputPin*>(chain.filter->InputPin())->Receive(&hostile);
-    const std::wstring description = row.description != nullptr ? row.description : Outside(row.length, row.size);
-    ResampleTest::ExpectReported(hr, row.expected, description, kReceive, row.line, kTemplateFile);
+    const Report report = ReportOf(state);
+    ResampleTest::ExpectReported(hr, state.expected, report.description, kReceive, report.line, kTemplateFile);
 
     SendBlocks(chain, input, 2, blocks);
     const std::vector<double> expected = ResampleTest::Reference<short, float>(
@@ -118,20 +151,8 @@ TEST_P(HostileInputSample, IsRefusedUnreadAndTheStreamGoesOnWithTheNextGoodSampl
     EXPECT_EQ(Delivered(chain), expected);
 }
 
-const HostileCase kHostileCases[] = {
-    {"LengthTwoBytesBeyondTheBuffer", 64, 66, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
-    {"LengthTwiceTheBuffer", 64, 128, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
-    {"LengthOfAMebibyte", 64, 1 << 20, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
-    {"LengthOfTheLargestLong", 64, 2147483647, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
-    {"LengthNegative", 64, -1, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
-    {"SizeZero", 0, 64, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
-    {"SizeNegative", -1, 64, Pointer::Valid, VFW_E_BUFFER_OVERFLOW, nullptr, 0},
-    {"PointerNull", 64, 64, Pointer::Null, E_VORL_ASSERTION, L"This pointer is NULL:\n\n   'pInBuffer'", 602},
-    {"PointerFails", 64, 64, Pointer::Fails, CHostileSample::kPointerFailure, L"", 601},
-};
-
-INSTANTIATE_TEST_SUITE_P(Samples, HostileInputSample, testing::ValuesIn(kHostileCases),
-                         [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, HostileInputSample, testing::ValuesIn(HostileCases()),
+                         [](const testing::TestParamInfo<HostileCase>& info) { return NameOf(info.param); });
 
 // A downstream filter that stops the filter from inside its Receive (on the streaming thread) and
 // then reads the sample it was given: the sample must still be out of its allocator, held by the

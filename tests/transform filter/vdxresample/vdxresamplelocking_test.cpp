@@ -1,9 +1,12 @@
-// The filter's settings and the filter lock. A getter or setter called while another thread holds the
-// lock waits for it. The setters that ask the graph to reconnect the output do so holding the lock: in
-// a graph of the system's filter graph manager, an application thread calling them while another
-// thread runs, pauses and stops the streaming graph must never hang. A watchdog ends the test program
-// with a failure when a thread has not come back in time, instead of leaving the run to hang.
+// The filter's settings and the filter lock. Each getter and setter of the factors, the output count,
+// the design and the media-sample settings, called while another thread holds the lock, waits for it;
+// the overrange level takes no lock, since its value is atomic and stands alone. The setters that ask
+// the graph to reconnect the output do so holding the lock: in a graph of the system's filter graph
+// manager, an application thread calling them while another thread runs, pauses and stops the
+// streaming graph must never hang. A watchdog ends the test program with a failure when a thread has
+// not come back in time, instead of leaving the run to hang.
 #include "tests/support/comerrorstate.h"
+#include "tests/support/lockwait.h"
 #include "tests/support/sampletype.h"
 #include "tests/support/watchdog.h"
 #include "tests/transform filter/vdxresample/resamplechain.h"
@@ -14,12 +17,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -27,15 +27,6 @@ namespace {
 constexpr DWORD kInputRate = 48000;
 constexpr int kStateCycles = 40;
 constexpr auto kWatchdogLimit = std::chrono::seconds(60);
-
-// The contention count of the lock's critical section, its one member: a thread that starts to wait
-// for a held section changes it, and nothing else does while the holder only holds it.
-LONG ContentionCount(CCritSec* lock)
-{
-    static_assert(std::is_standard_layout_v<CCritSec> && sizeof(CCritSec) == sizeof(CRITICAL_SECTION),
-                  "the lock is its critical section");
-    return *static_cast<volatile LONG*>(&reinterpret_cast<CRITICAL_SECTION*>(lock)->LockCount);
-}
 
 struct LockedCallCase
 {
@@ -55,38 +46,10 @@ TEST_P(SettingsUnderTheFilterLock, WaitWhileAnotherThreadHoldsIt)
     const ComRef<IVDxResample> settings = ResampleTest::CreateFilter();
     ASSERT_TRUE(settings);
     CCritSec* const filterLock = static_cast<CVDxResample*>(settings.Get())->FilterLock();
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    HRESULT result = E_PENDING;
-
-    filterLock->Lock();
-    const LONG heldAlone = ContentionCount(filterLock);
-    std::thread caller([&] {
-        const HRESULT hr = GetParam().call(settings.Get());
-        std::lock_guard<std::mutex> lock(mutex);
-        result = hr;
-        done = true;
-        changed.notify_all();
-    });
-    bool returnedWhileHeld = false;
-    {
-        TestSupport::CWatchdog watchdog(kWatchdogLimit, GetParam().name);
-        // Until the call either waits for the lock or has come back without it; the count changes
-        // without a notification, so it is asked again every millisecond.
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!done && ContentionCount(filterLock) == heldAlone)
-            changed.wait_for(lock, std::chrono::milliseconds(1));
-        returnedWhileHeld = done;
-        lock.unlock();
-        filterLock->Unlock();
-        lock.lock();
-        changed.wait(lock, [&] { return done; });
-    }
-    caller.join();
-
-    EXPECT_FALSE(returnedWhileHeld) << "it came back while another thread held the filter lock";
-    EXPECT_EQ(result, S_OK);
+    const TestSupport::LockWait call =
+        TestSupport::WaitForTheLock(filterLock, GetParam().name, [&] { return GetParam().call(settings.Get()); });
+    EXPECT_TRUE(call.waited) << "it came back while another thread held the filter lock";
+    EXPECT_EQ(call.result, S_OK);
 }
 
 #define LOCKED_GET(method, Type) \

@@ -1,20 +1,17 @@
 // The resample filter's saved state through IPersistStream: the 56 bytes, byte for byte, and what a
 // load of good, short, long, damaged or refused bytes does to the filter.
 #include "tests/support/endlessstream.h"
+#include "tests/support/lockwait.h"
 #include "tests/transform filter/vdxresample/resamplefilter.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <future>
 #include <limits>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -153,33 +150,19 @@ TEST_F(ResamplePersistence, OnlySavingChangesTheDirtyFlag)
     EXPECT_EQ(persist->IsDirty(), S_FALSE);
 }
 
-// Runs operation on a thread of its own while this thread holds the filter lock, then whileHeld on
-// this thread before it lets the lock go. True when the operation, given a chance to run, was still
-// waiting; result takes its HRESULT.
-bool WaitsForTheFilterLock(IVDxResample* filter, const std::function<HRESULT()>& operation,
-                           const std::function<void()>& whileHeld, HRESULT& result)
+CCritSec* FilterLock(IVDxResample* filter)
 {
-    CCritSec* filterLock = static_cast<CVDxResample*>(filter)->FilterLock();
-    std::promise<HRESULT> done;
-    std::future<HRESULT> outcome = done.get_future();
-    filterLock->Lock();
-    std::thread worker([&] { done.set_value(operation()); });
-    const bool waited = outcome.wait_for(std::chrono::milliseconds(150)) == std::future_status::timeout;
-    whileHeld();
-    filterLock->Unlock();
-    worker.join();
-    result = outcome.get();
-    return waited;
+    return static_cast<CVDxResample*>(filter)->FilterLock();
 }
 
 TEST_F(ResamplePersistence, ALoadWaitsForTheFilterLockThatTheSettersTake)
 {
     ComRef<IPersistStream> persist = Persist(m_filter.Get());
     ComRef<IStream> stream = StreamOf(SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 }));
-    HRESULT hr = E_FAIL;
-    EXPECT_TRUE(WaitsForTheFilterLock(m_filter.Get(), [&] { return persist->Load(stream.Get()); }, [] {}, hr))
-        << "the load stored its values while the filter lock was held";
-    EXPECT_EQ(hr, S_OK);
+    const TestSupport::LockWait load =
+        TestSupport::WaitForTheLock(FilterLock(m_filter.Get()), "Load", [&] { return persist->Load(stream.Get()); });
+    EXPECT_TRUE(load.waited) << "the load stored its values while the filter lock was held";
+    EXPECT_EQ(load.result, S_OK);
     EXPECT_EQ(Save(m_filter.Get()), SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 }));
 }
 
@@ -189,15 +172,14 @@ TEST_F(ResamplePersistence, ASaveReadsAllItsSettingsUnderTheFilterLockThatALoadT
     ComRef<IStream> saved = StreamOf(Bytes());
     // Every field differs from a new filter's: one read before the lock would show in the bytes.
     const Bytes loaded = SavedBytes(Saved{ 3, 2, 100.0, 0.5, 95.5 });
-    HRESULT hr = E_FAIL;
     HRESULT loadHeld = E_FAIL;
     // The lock is this thread's, so its load stores the values before the save can read any.
-    const bool waited = WaitsForTheFilterLock(
-        m_filter.Get(), [&] { return persist->Save(saved.Get(), TRUE); },
-        [&] { loadHeld = persist->Load(StreamOf(loaded).Get()); }, hr);
-    EXPECT_TRUE(waited) << "the save read the settings while the filter lock was held";
+    const TestSupport::LockWait save = TestSupport::WaitForTheLock(
+        FilterLock(m_filter.Get()), "Save", [&] { return persist->Save(saved.Get(), TRUE); },
+        [&] { loadHeld = persist->Load(StreamOf(loaded).Get()); });
+    EXPECT_TRUE(save.waited) << "the save read the settings while the filter lock was held";
     EXPECT_EQ(loadHeld, S_OK);
-    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(save.result, S_OK);
     EXPECT_EQ(ContentOf(saved.Get()), loaded);
 }
 

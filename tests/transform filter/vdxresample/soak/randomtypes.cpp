@@ -121,7 +121,7 @@ void BadRateInputType(Rng& rng, CMediaType* pmt)
 {
     static const double rates[] = { 0.0, -0.0, -48000.0, -1e-300, std::numeric_limits<double>::quiet_NaN(),
                                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::denorm_min(), 1e-320 };
+                                    std::numeric_limits<double>::denorm_min(), 1e-320, 1e-308, 1e-12 };
     if (rng.Chance(0.2)) {
         TestSupport::MakeWaveType(pmt, WAVE_FORMAT_PCM, 16, 0);
         return;

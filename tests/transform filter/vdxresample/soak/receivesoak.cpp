@@ -74,27 +74,8 @@ void Stamp(Rng& rng, IMediaSample* sample)
     }
 }
 
-// What a sample of an upstream filter's own states against its 64-byte buffer, and the refusal due.
-struct HostileKind
-{
-    long size;
-    long length;
-    ResampleTest::CHostileSample::Pointer pointer;
-    HRESULT expected;
-};
 constexpr long kBuffer = ResampleTest::kInputBufferBytes;
 using HostilePointer = ResampleTest::CHostileSample::Pointer;
-constexpr HostileKind kHostileKinds[] = {
-    { kBuffer, kBuffer + 2, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
-    { kBuffer, 1 << 20, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
-    { kBuffer, std::numeric_limits<long>::max(), HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
-    { kBuffer, -1, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
-    { kBuffer, std::numeric_limits<long>::min(), HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
-    { 0, kBuffer, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
-    { -1, kBuffer, HostilePointer::Valid, VFW_E_BUFFER_OVERFLOW },
-    { kBuffer, kBuffer, HostilePointer::Null, E_VORL_ASSERTION },
-    { kBuffer, kBuffer, HostilePointer::Fails, ResampleTest::CHostileSample::kPointerFailure },
-};
 
 // A sample of the test's own with a stated length, size or pointer that breaks the rules: it must be
 // refused with its code, unread (a read past its buffer ends the program).
@@ -110,7 +91,7 @@ void SendHostile(Runner& runner, ResampleTest::ResampleChain& chain)
     for (BYTE& b : data)
         b = static_cast<BYTE>(rng.Next());
     ResampleTest::CHostileSample hostile(framework, data, kBuffer);
-    HostileKind kind = rng.Pick(kHostileKinds);
+    ResampleTest::HostileState kind = rng.Pick(ResampleTest::kHostileStates);
     if (rng.Chance(0.3)) {
         // Any length beyond any size the buffer could have.
         kind.size = static_cast<long>(rng.Below(kBuffer + 1));
